@@ -1,0 +1,21 @@
+// What the plug-in is (GetPluginInfo, GetPluginInfoW) and its about box
+// (ConfigurationDlg).
+#pragma once
+
+#include <cstdint>
+
+// The makers' notice inside the description and the about text.
+#define PLUGIN_NOTICE "(C) 2026 The WebP plug-in authors"
+
+constexpr char PluginDescription[] =
+    "WebP Plug-in Version 1.2 " PLUGIN_NOTICE " / use libwebp 1.6.0";
+constexpr char16_t AboutText[] = u"WebP Plug-inVersion 1.2 " PLUGIN_NOTICE " / use libwebp 1.6.0";
+constexpr char16_t AboutCaption[] = u"WebP Plug-in";
+
+// GetPluginInfoW widens through a narrow buffer of this size, so no string
+// may be longer than 79 bytes.
+constexpr int32_t NarrowInfoCapacity = 80;
+static_assert(sizeof PluginDescription <= NarrowInfoCapacity, "the description must fit");
+
+// The request number that shows the about box.
+constexpr int32_t AboutRequest = 1;

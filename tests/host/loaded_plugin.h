@@ -1,0 +1,13 @@
+// The plug-in under test, loaded once per test program the way a host loads
+// it: webp.spha beside the program, or the file named by WEBP_PLUGIN_PATH.
+#pragma once
+
+#include <cstdlib>
+
+#include "tools/plugin_library.h"
+
+inline PluginLibrary& LoadedPlugin() {
+  static PluginLibrary library(getenv("WEBP_PLUGIN_PATH") ? getenv("WEBP_PLUGIN_PATH")
+                                                          : DefaultPluginPath());
+  return library;
+}

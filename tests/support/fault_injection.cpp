@@ -1,0 +1,136 @@
+#include "tests/support/fault_injection.h"
+
+#include <set>
+
+#include "platform/platform.h"
+
+namespace fault {
+namespace {
+
+Plan plan;
+Counts tally;
+std::set<void*> live_heap;
+std::set<void*> live_local;
+int heap_calls = 0;
+int local_calls = 0;
+int lock_calls = 0;
+
+void Release(std::set<void*>* live, void* block, int* released) {
+  if (live->erase(block) == 1) {
+    ++*released;
+  } else {
+    ++tally.unknown_releases;
+  }
+}
+
+}  // namespace
+
+void Arm(const Plan& next) {
+  plan = next;
+  tally = Counts{};
+  live_heap.clear();
+  live_local.clear();
+  heap_calls = local_calls = lock_calls = 0;
+}
+
+const Counts& counts() { return tally; }
+
+bool Balanced() {
+  return tally.files_opened == tally.files_closed && live_heap.empty() && live_local.empty() &&
+         tally.locked == tally.unlocked && tally.unknown_releases == 0;
+}
+
+}  // namespace fault
+
+using fault::plan;
+using fault::tally;
+
+extern "C" {
+HANDLE __real_CreateFileW(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+DWORD __real_GetFileSize(HANDLE, LPDWORD);
+BOOL __real_ReadFile(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
+BOOL __real_CloseHandle(HANDLE);
+LPVOID __real_HeapAlloc(HANDLE, DWORD, SIZE_T);
+BOOL __real_HeapFree(HANDLE, DWORD, LPVOID);
+HLOCAL __real_LocalAlloc(UINT, SIZE_T);
+LPVOID __real_LocalLock(HLOCAL);
+BOOL __real_LocalUnlock(HLOCAL);
+HLOCAL __real_LocalFree(HLOCAL);
+
+HANDLE __wrap_CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                          DWORD creation, DWORD flags, HANDLE template_file) {
+  if (plan.fail_open) return INVALID_HANDLE_VALUE;
+  HANDLE file = __real_CreateFileW(path, access, share, security, creation, flags, template_file);
+  if (file != INVALID_HANDLE_VALUE) ++tally.files_opened;
+  return file;
+}
+
+DWORD __wrap_GetFileSize(HANDLE file, LPDWORD size_high) {
+  if (plan.fail_size_query) {
+    // What Windows reports for a failed query: the error value, with a last
+    // error set (the stand-in's own failure path sets it the same way).
+    return __real_GetFileSize(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)), size_high);
+  }
+  return __real_GetFileSize(file, size_high);
+}
+
+BOOL __wrap_ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read,
+                     LPOVERLAPPED overlapped) {
+  ++tally.reads;
+  tally.last_read_handle = reinterpret_cast<uintptr_t>(file);
+  if (plan.fail_read) {
+    *count_read = 0;
+    return FALSE;
+  }
+  if (plan.deliver_at_most >= 0 && count > plan.deliver_at_most) {
+    count = static_cast<DWORD>(plan.deliver_at_most);
+  }
+  return __real_ReadFile(file, buffer, count, count_read, overlapped);
+}
+
+BOOL __wrap_CloseHandle(HANDLE handle) {
+  ++tally.files_closed;
+  return __real_CloseHandle(handle);
+}
+
+LPVOID __wrap_HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
+  if (++fault::heap_calls == plan.fail_heap_alloc) return nullptr;
+  void* block = __real_HeapAlloc(heap, flags, size);
+  if (block != nullptr) {
+    ++tally.heap_allocated;
+    fault::live_heap.insert(block);
+  }
+  return block;
+}
+
+BOOL __wrap_HeapFree(HANDLE heap, DWORD flags, LPVOID block) {
+  fault::Release(&fault::live_heap, block, &tally.heap_released);
+  return __real_HeapFree(heap, flags, block);
+}
+
+HLOCAL __wrap_LocalAlloc(UINT flags, SIZE_T size) {
+  if (++fault::local_calls == plan.fail_local_alloc) return nullptr;
+  HLOCAL block = __real_LocalAlloc(flags, size);
+  if (block != nullptr) {
+    ++tally.local_allocated;
+    fault::live_local.insert(block);
+  }
+  return block;
+}
+
+LPVOID __wrap_LocalLock(HLOCAL memory) {
+  if (++fault::lock_calls == plan.fail_local_lock) return nullptr;
+  ++tally.locked;
+  return __real_LocalLock(memory);
+}
+
+BOOL __wrap_LocalUnlock(HLOCAL memory) {
+  ++tally.unlocked;
+  return __real_LocalUnlock(memory);
+}
+
+HLOCAL __wrap_LocalFree(HLOCAL memory) {
+  fault::Release(&fault::live_local, memory, &tally.local_released);
+  return __real_LocalFree(memory);
+}
+}

@@ -1,0 +1,91 @@
+#include "tests/support/host_calls.h"
+
+#include <cstring>
+
+namespace {
+
+// Handles are movable blocks: lock them to read them.
+const uint8_t* Lock(HLOCAL handle) {
+#ifdef _WIN32
+  return static_cast<const uint8_t*>(LocalLock(handle));
+#else
+  return static_cast<const uint8_t*>(handle);  // the handle is the address
+#endif
+}
+
+void Unlock(HLOCAL handle) {
+#ifdef _WIN32
+  LocalUnlock(handle);
+#else
+  (void)handle;
+#endif
+}
+
+uint32_t Read32(const uint8_t* at) {
+  return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+PictureCall Call(const PluginEntries& plugin, Entry entry, bool wide, const void* source,
+                 int32_t size, uint32_t flag) {
+  PictureCall call;
+  call.header = reinterpret_cast<HLOCAL>(static_cast<intptr_t>(0x5EED));  // host's stale values
+  call.bits = reinterpret_cast<HLOCAL>(static_cast<intptr_t>(0xB175));
+  const intptr_t opaque = ProgressOpaque(&call);
+  if (wide) {
+    auto function = entry == Entry::GetPicture ? plugin.GetPictureW : plugin.GetPreviewW;
+    call.result = function(static_cast<const char16_t*>(source), size, flag, &call.header,
+                           &call.bits, RecordProgress, opaque);
+  } else {
+    auto function = entry == Entry::GetPicture ? plugin.GetPicture : plugin.GetPreview;
+    call.result = function(static_cast<const char*>(source), size, flag, &call.header, &call.bits,
+                           RecordProgress, opaque);
+  }
+  return call;
+}
+
+}  // namespace
+
+intptr_t ProgressOpaque(PictureCall* call) { return reinterpret_cast<intptr_t>(call); }
+
+int32_t RecordProgress(int32_t numerator, int32_t denominator, intptr_t opaque) {
+  auto* call = reinterpret_cast<PictureCall*>(opaque);
+  call->progress.push_back({numerator, denominator, opaque});
+  return call->progress_answer;
+}
+
+std::vector<ProgressReport> BothReports(PictureCall* call) {
+  return {{0, 100, ProgressOpaque(call)}, {100, 100, ProgressOpaque(call)}};
+}
+
+PictureCall CallWithFile(const PluginEntries& plugin, Entry entry, bool wide,
+                         const std::string& path) {
+  if (!wide) return Call(plugin, entry, false, path.c_str(), 0, FileFlag);
+  const std::u16string wide_path = Utf16(path);
+  return Call(plugin, entry, true, wide_path.c_str(), 0, FileFlag);
+}
+
+PictureCall CallWithMemory(const PluginEntries& plugin, Entry entry, bool wide,
+                           const Bytes& bytes) {
+  return Call(plugin, entry, wide, bytes.data(), static_cast<int32_t>(bytes.size()), MemoryFlag);
+}
+
+ReturnedBitmap ReadReturnedBitmap(const PictureCall& call) {
+  ReturnedBitmap returned;
+  const uint8_t* header = Lock(call.header);
+  returned.header.assign(header, header + 40);
+  returned.bitmap.width = static_cast<int32_t>(Read32(header + 4));
+  returned.bitmap.height = static_cast<int32_t>(Read32(header + 8));
+  returned.bitmap.bit_count = header[14] | header[15] << 8;
+  const uint32_t image_size = Read32(header + 20);
+  Unlock(call.header);
+  const uint8_t* bits = Lock(call.bits);
+  returned.bitmap.bits.assign(bits, bits + image_size);
+  Unlock(call.bits);
+  return returned;
+}
+
+void ReleaseHandles(PictureCall* call, void (*release)(HLOCAL)) {
+  release(call->header);
+  release(call->bits);
+  call->header = call->bits = nullptr;
+}

@@ -1,0 +1,296 @@
+// The loader's input acquisition, gate, information answer and single
+// ending, with failures injected at every step.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "loader/load_picture.h"
+#include "loader/source_data.h"
+#include "tests/support/fault_injection.h"
+#include "tests/unit/linked_entries.h"
+
+namespace {
+
+const PluginEntries plugin = LinkedEntries();
+
+Bytes Crafted(const char* text, size_t size) { return Bytes(text, text + size); }
+
+// Data that the gate must refuse, each for its own reason.
+struct Refused {
+  const char* name;
+  Bytes data;
+};
+
+std::vector<Refused> RefusedData() {
+  const Bytes lossless = EncodeLossless(MakePattern(8, 8, false));
+  return {
+      {"empty", {}},
+      {"nineteen bytes with the signature", Crafted("RIFF\x0b\0\0\0WEBPVP8L\x01\0\0", 19)},
+      {"WEBX instead of WEBP", Crafted("RIFF\x0c\0\0\0WEBXVP8L\0\0\0\0", 20)},
+      {"no RIFF", Crafted("RIFX\x0c\0\0\0WEBPVP8L\0\0\0\0", 20)},
+      {"a lossy chunk header with no frame", Crafted("RIFF\x0c\0\0\0WEBPVP8 \x00\0\0\0", 20)},
+      {"a lossless file whose header is cut", Bytes(lossless.begin(), lossless.begin() + 22)},
+  };
+}
+
+TEST(Gate, RefusesDataThatIsNotWebpWithBothReports) {
+  for (const Refused& refused : RefusedData()) {
+    SCOPED_TRACE(refused.name);
+    PictureInfoRecord record;
+    memset(&record, 0xAB, sizeof record);
+    const PictureInfoRecord before = record;
+    EXPECT_EQ(
+        plugin.GetPictureInfoW(reinterpret_cast<const char16_t*>(refused.data.data()),
+                               static_cast<int32_t>(refused.data.size()), MemoryFlag, &record),
+        BrokenData);
+    EXPECT_EQ(memcmp(&record, &before, sizeof record), 0) << "the record must stay as passed";
+
+    fault::Arm({});
+    PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, refused.data);
+    EXPECT_EQ(call.result, BrokenData);
+    EXPECT_EQ(call.progress, BothReports(&call));
+    EXPECT_EQ(call.header, reinterpret_cast<HLOCAL>(0x5EED)) << "out-parameters untouched";
+    EXPECT_EQ(call.bits, reinterpret_cast<HLOCAL>(0xB175));
+    EXPECT_EQ(fault::counts().local_allocated, 0);
+  }
+}
+
+struct InfoCase {
+  const char* name;
+  Bytes data;
+  int32_t width;
+  int32_t height;
+  int16_t depth;
+};
+
+TEST(PictureInfo, AnswersSizeAndDepthFromTheHeaderFeatures) {
+  const Bytes opaque_frame = EncodeLossy(MakePattern(100, 50, false));
+  const Bytes alpha_frame = EncodeLossless(MakePattern(20, 20, true));
+  const InfoCase cases[] = {
+      {"lossy opaque", EncodeLossy(MakePattern(33, 17, false)), 33, 17, 24},
+      {"lossy with alpha", EncodeLossy(MakePattern(33, 17, true)), 33, 17, 32},
+      {"lossless opaque", EncodeLossless(MakePattern(1, 9, false)), 1, 9, 24},
+      {"lossless with alpha", EncodeLossless(MakePattern(9, 1, true)), 9, 1, 32},
+      {"animation: the canvas, and alpha from the file's flag",
+       MuxAnimation(200, 200, {{opaque_frame, 10, 20}, {alpha_frame, 0, 0}}), 200, 200, 32},
+  };
+  for (const InfoCase& info : cases) {
+    SCOPED_TRACE(info.name);
+    PictureInfoRecord record;
+    memset(&record, 0xAB, sizeof record);
+    ASSERT_EQ(plugin.GetPictureInfoW(reinterpret_cast<const char16_t*>(info.data.data()),
+                                     static_cast<int32_t>(info.data.size()), MemoryFlag, &record),
+              Success);
+    EXPECT_EQ(record.left, 0);
+    EXPECT_EQ(record.top, 0);
+    EXPECT_EQ(record.width, info.width);
+    EXPECT_EQ(record.height, info.height);
+    EXPECT_EQ(record.x_density, 96);
+    EXPECT_EQ(record.y_density, 96);
+    EXPECT_EQ(record.colour_depth, info.depth);
+    EXPECT_EQ(record.info, nullptr);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+    EXPECT_EQ(bytes[22], 0xAB) << "the alignment gap is not written";
+    EXPECT_EQ(bytes[23], 0xAB);
+  }
+}
+
+TEST(Progress, IsReportedTwiceAndCannotStopTheLoad) {
+  const Bytes still = EncodeLossless(MakePattern(4, 4, false));
+  PictureCall call;
+  call.progress_answer = 1;  // a host that asks to stop
+  call.result = GetPictureW(reinterpret_cast<const char16_t*>(still.data()),
+                            static_cast<int32_t>(still.size()), MemoryFlag, &call.header,
+                            &call.bits, RecordProgress, ProgressOpaque(&call));
+  EXPECT_EQ(call.result, Success);
+  EXPECT_EQ(call.progress, BothReports(&call));
+  ReleaseHandles(&call, LocalRelease);
+
+  // Without a callback the load is the same.
+  HLOCAL header = nullptr, bits = nullptr;
+  EXPECT_EQ(GetPictureW(reinterpret_cast<const char16_t*>(still.data()),
+                        static_cast<int32_t>(still.size()), MemoryFlag, &header, &bits, nullptr, 0),
+            Success);
+  LocalFree(header);
+  LocalFree(bits);
+}
+
+TEST(InputKind, OnlyTheLowThreeBitsCountAndKindsTwoToSevenAreRefused) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("picture.webp");
+  ASSERT_TRUE(WriteFile(path, EncodeLossless(MakePattern(5, 3, true))));
+  const std::u16string wide = Utf16(path);
+  PictureInfoRecord record{};
+  EXPECT_EQ(GetPictureInfoW(wide.c_str(), 0, 0x10, &record), Success) << "0x10 is file input";
+  EXPECT_EQ(record.width, 5);
+
+  for (uint32_t flag : {2u, 3u, 7u, 0xFAu}) {
+    SCOPED_TRACE(flag);
+    fault::Arm({});
+    PictureCall call;
+    call.header = call.bits = reinterpret_cast<HLOCAL>(0x5EED);
+    call.result = GetPictureW(wide.c_str(), 0, flag, &call.header, &call.bits, RecordProgress,
+                              ProgressOpaque(&call));
+    EXPECT_EQ(call.result, NotImplemented);
+    EXPECT_TRUE(call.progress.empty());
+    EXPECT_EQ(call.header, reinterpret_cast<HLOCAL>(0x5EED));
+    EXPECT_EQ(call.bits, reinterpret_cast<HLOCAL>(0x5EED));
+    EXPECT_EQ(fault::counts().files_opened + fault::counts().heap_allocated, 0);
+    memset(&record, 0xAB, sizeof record);
+    EXPECT_EQ(GetPictureInfoW(wide.c_str(), 0, flag, &record), NotImplemented);
+    EXPECT_EQ(record.width, static_cast<int32_t>(0xABABABAB));
+  }
+}
+
+TEST(MemoryInput, IsDecodedWhereTheHostHoldsIt) {
+  const Bytes still = EncodeLossless(MakePattern(6, 2, false));
+  fault::Arm({});
+  PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, still);
+  ASSERT_EQ(call.result, Success);
+  EXPECT_EQ(fault::counts().heap_allocated, 0) << "no copy of the host's bytes";
+  EXPECT_EQ(fault::counts().files_opened, 0);
+  ReleaseHandles(&call, LocalRelease);
+  EXPECT_TRUE(fault::Balanced());
+}
+
+// A file input under each fault: the result, the reports, and what is left.
+struct FileFault {
+  const char* name;
+  fault::Plan plan;
+  int32_t result;
+  bool reports;  // whether both progress reports are made
+};
+
+TEST(FileInput, EachFailureAnswersItsCodeAndReleasesEverything) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("picture.webp");
+  const Bytes still = EncodeLossless(MakePattern(7, 5, true));
+  ASSERT_TRUE(WriteFile(path, still));
+  fault::Plan open_fails, size_query_fails, buffer_fails, read_fails, header_fails, bits_fails,
+      header_lock_fails, bits_lock_fails, cut_short;
+  open_fails.fail_open = true;
+  size_query_fails.fail_size_query = true;
+  buffer_fails.fail_heap_alloc = 1;
+  read_fails.fail_read = true;
+  header_fails.fail_local_alloc = 1;
+  bits_fails.fail_local_alloc = 2;
+  header_lock_fails.fail_local_lock = 1;
+  bits_lock_fails.fail_local_lock = 2;
+  cut_short.deliver_at_most = 19;
+  const FileFault faults[] = {
+      {"the open fails", open_fails, FileError, false},
+      {"the size query fails", size_query_fails, FileError, false},
+      {"the input buffer cannot be had", buffer_fails, OutOfMemory, false},
+      {"the read fails", read_fails, FileError, false},
+      {"the read delivers only 19 bytes", cut_short, BrokenData, true},
+      {"the header handle cannot be had", header_fails, OutOfMemory, true},
+      {"the bits handle cannot be had", bits_fails, OutOfMemory, true},
+      {"the header handle cannot be locked", header_lock_fails, OutOfMemory, true},
+      {"the bits handle cannot be locked", bits_lock_fails, OutOfMemory, true},
+  };
+  for (const FileFault& row : faults) {
+    SCOPED_TRACE(row.name);
+    for (Entry entry : {Entry::GetPicture, Entry::GetPreview}) {
+      fault::Arm(row.plan);
+      PictureCall call = CallWithFile(plugin, entry, true, path);
+      EXPECT_EQ(call.result, row.result);
+      EXPECT_EQ(call.progress, row.reports ? BothReports(&call) : std::vector<ProgressReport>{});
+      EXPECT_TRUE(fault::Balanced()) << "every file closed and every block released once";
+    }
+    fault::Arm(row.plan);
+    PictureInfoRecord record;
+    memset(&record, 0xAB, sizeof record);
+    const int32_t info = GetPictureInfoW(Utf16(path).c_str(), 0, FileFlag, &record);
+    if (info != Success) EXPECT_EQ(record.width, static_cast<int32_t>(0xABABABAB));
+    EXPECT_TRUE(fault::Balanced());
+  }
+}
+
+TEST(FileInput, OutParametersAfterAHandleFailure) {
+  const Bytes still = EncodeLossless(MakePattern(7, 5, false));
+  struct Row {
+    const char* name;
+    fault::Plan plan;
+    HLOCAL bits_after;  // the header is always null
+  };
+  fault::Plan header_fails, bits_fails, lock_fails;
+  header_fails.fail_local_alloc = 1;
+  bits_fails.fail_local_alloc = 2;
+  lock_fails.fail_local_lock = 2;
+  const HLOCAL passed_bits = reinterpret_cast<HLOCAL>(0xB175);
+  for (const Row& row : {Row{"header", header_fails, passed_bits}, Row{"bits", bits_fails, nullptr},
+                         Row{"lock", lock_fails, nullptr}}) {
+    SCOPED_TRACE(row.name);
+    fault::Arm(row.plan);
+    PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, still);
+    EXPECT_EQ(call.result, OutOfMemory);
+    EXPECT_EQ(call.header, nullptr);
+    EXPECT_EQ(call.bits, row.bits_after);
+    EXPECT_TRUE(fault::Balanced());
+  }
+}
+
+TEST(FileInput, MissingAndEmptyFiles) {
+  TemporaryDirectory directory;
+  fault::Arm({});
+  PictureCall missing = CallWithFile(plugin, Entry::GetPicture, true, directory.Path("none.webp"));
+  EXPECT_EQ(missing.result, FileError);
+  EXPECT_TRUE(missing.progress.empty());
+  EXPECT_TRUE(fault::Balanced());
+
+  const std::string empty = directory.Path("empty.webp");
+  ASSERT_TRUE(WriteFile(empty, {}));
+  fault::Arm({});
+  PictureCall call = CallWithFile(plugin, Entry::GetPicture, true, empty);
+  EXPECT_EQ(call.result, BrokenData);
+  EXPECT_EQ(call.progress, BothReports(&call));
+  EXPECT_EQ(fault::counts().heap_allocated, 1) << "the zero tail alone is allocated";
+  EXPECT_TRUE(fault::Balanced());
+
+  fault::Arm({});
+  PictureCall directory_call = CallWithFile(plugin, Entry::GetPicture, true, directory.Path(""));
+  EXPECT_EQ(directory_call.result, FileError);
+}
+
+// Sparse files: the size is answered without reading any data.
+TEST(FileInput, FilesWhoseBufferWouldNotFitIn32BitsAreRefusedUnread) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("huge.webp");
+  for (uint64_t size : {0x100000000ull - 256, 0x100000000ull - 1, 0x100000000ull, 0x140000000ull}) {
+    SCOPED_TRACE(size);
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(ftruncate(fileno(file), static_cast<off_t>(size)), 0);
+    fclose(file);
+    fault::Arm({});
+    PictureCall call = CallWithFile(plugin, Entry::GetPicture, true, path);
+    EXPECT_EQ(call.result, OutOfMemory);
+    EXPECT_TRUE(call.progress.empty());
+    EXPECT_EQ(fault::counts().reads, 0);
+    EXPECT_EQ(fault::counts().heap_allocated, 0);
+    EXPECT_TRUE(fault::Balanced());
+  }
+}
+
+TEST(FileSource, AShrunkenFileIsTheBytesDeliveredWithAZeroTail) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("shrinks.webp");
+  Bytes content(300);
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i | 1);
+  ASSERT_TRUE(WriteFile(path, content));
+  fault::Plan shrinks;
+  shrinks.deliver_at_most = 7;
+  fault::Arm(shrinks);
+  SourceData source{};
+  ASSERT_EQ(ReadFileSource(Utf16(path).c_str(), &source), Success);
+  ASSERT_EQ(source.size, 7u);
+  EXPECT_EQ(Bytes(source.data, source.data + 7), Bytes(content.begin(), content.begin() + 7));
+  EXPECT_EQ(Bytes(source.data + 7, source.data + 7 + FileTailSize), Bytes(FileTailSize, 0));
+  ReleaseSource(&source);
+  ReleaseSource(&source);
+  EXPECT_TRUE(fault::Balanced()) << "released once, however often it is asked";
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// GetPluginInfo, GetPluginInfoW and ConfigurationDlg.
+#include "plugin/plugin_info.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/unit/linked_entries.h"
+
+namespace {
+
+constexpr char Description[] =
+    "WebP Plug-in Version 1.2 (C) 2026 The WebP plug-in authors / use libwebp 1.6.0";
+
+struct NarrowCase {
+  int32_t index;
+  int32_t size;
+  const char* stored;
+};
+
+TEST(PluginInfo, NarrowStringsAreCutToTheBuffer) {
+  const NarrowCase cases[] = {
+      {0, 5, "00IN"},   {0, 4, "00I"}, {0, 1, ""},  {1, 100, Description}, {2, 100, "*.WEBP"},
+      {3, 100, "WebP"}, {3, 2, "W"},   {4, 10, ""}, {-1, 10, ""},
+  };
+  for (const NarrowCase& info : cases) {
+    SCOPED_TRACE(testing::Message() << info.index << ", size " << info.size);
+    char buffer[128];
+    memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(GetPluginInfo(info.index, buffer, info.size),
+              static_cast<int32_t>(strlen(info.stored)));
+    EXPECT_STREQ(buffer, info.stored);
+    EXPECT_EQ(buffer[strlen(info.stored) + 1], '#') << "nothing written past the terminator";
+  }
+  for (int32_t size : {0, -5}) {
+    char buffer[4] = {'#', '#', '#', '#'};
+    EXPECT_EQ(GetPluginInfo(0, buffer, size), 0);
+    EXPECT_EQ(buffer[0], '#') << "a size of " << size << " writes nothing";
+  }
+}
+
+TEST(PluginInfo, TheDescriptionIsWithinWhatTheWideEntryPassesOn) {
+  EXPECT_STREQ(PluginDescription, Description);
+  EXPECT_LE(strlen(PluginDescription), 79u);
+}
+
+struct WideCase {
+  int32_t index;
+  int32_t capacity;
+  const char16_t* stored;
+};
+
+TEST(PluginInfo, WideStringsAreCutToTheBufferAndItsLastCharacterIsNul) {
+  const WideCase cases[] = {
+      {2, 100, u"*.WEBP"},
+      {3, 3, u"We"},
+      {3, 5, u"WebP"},
+      {3, 4, u"Web"},
+      {0, 1, u""},
+      {4, 10, u""},
+      {-1, 10, u""},
+      {1, 100, u"WebP Plug-in Version 1.2 (C) 2026 The WebP plug-in authors / use libwebp 1.6.0"},
+  };
+  for (const WideCase& info : cases) {
+    SCOPED_TRACE(testing::Message() << info.index << ", capacity " << info.capacity);
+    char16_t buffer[128];
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    const std::u16string stored = info.stored;
+    EXPECT_EQ(GetPluginInfoW(info.index, buffer, info.capacity),
+              static_cast<int32_t>(stored.size()));
+    EXPECT_EQ(std::u16string(buffer), stored);
+    if (!stored.empty()) EXPECT_EQ(buffer[info.capacity - 1], 0) << "the last character";
+  }
+  char16_t untouched[2] = {u'#', u'#'};
+  EXPECT_EQ(GetPluginInfoW(2, untouched, 0), 0);
+  EXPECT_EQ(GetPluginInfoW(7, untouched, -1), 0);
+  EXPECT_EQ(untouched[0], u'#');
+}
+
+TEST(PluginInfo, TheWholeLastCharacterIsSetEvenBeyondTheText) {
+  char16_t buffer[100];
+  std::fill(std::begin(buffer), std::end(buffer), u'#');
+  ASSERT_EQ(GetPluginInfoW(2, buffer, 100), 6);
+  EXPECT_EQ(buffer[7], u'#') << "between the text and the last character: untouched";
+  EXPECT_EQ(buffer[99], 0);
+}
+
+TEST(ConfigurationDlg, OnlyRequestOneShowsTheAboutBox) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ConfigurationDlg(nullptr, 0), NotImplemented);
+  EXPECT_EQ(ConfigurationDlg(nullptr, 2), NotImplemented);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no box for other requests";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ConfigurationDlg(nullptr, 1), Success);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "WebP Plug-in: WebP Plug-inVersion 1.2 (C) 2026 The WebP plug-in authors / use "
+            "libwebp 1.6.0\n");
+}
+
+}  // namespace
