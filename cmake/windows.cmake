@@ -4,6 +4,11 @@
 # package (installed by scripts/windows-toolchain) provide the sources.
 
 get_filename_component(WEBP_SPHA_REPO "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+enable_language(RC)
+
+# Test programs are listed when ctest runs them under Wine, not while
+# building, so a build needs no Wine.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 # --- libwebp -----------------------------------------------------------------
 execute_process(
@@ -43,18 +48,20 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 
 # --- The product DLL ---------------------------------------------------------
-# Turns a SHARED library target into webp.spha in the build tree's top folder:
-# the eleven exports of plugin/webp.def, the version resource, no C++ library,
-# and everything but the system DLLs linked in statically.
+# Turns a SHARED or MODULE library target into webp.spha in the build tree's
+# top folder: the eleven exports of plugin/webp.def, the version resource, no
+# C++ library, everything but the system DLLs linked in statically, symbols
+# stripped.
 function(webp_spha_windows_dll target)
   target_sources(${target} PRIVATE
     "${WEBP_SPHA_REPO}/plugin/webp.def"
     "${WEBP_SPHA_REPO}/plugin/version.rc")
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
-  target_link_options(${target} PRIVATE -nostdlib++ -static)
+  target_link_options(${target} PRIVATE -nostdlib++ -static -s)
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     OUTPUT_NAME webp
     SUFFIX .spha
-    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}"
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 endfunction()
