@@ -19,6 +19,7 @@ set(CMAKE_CXX_COMPILER "${_webp_spha_bin}-clang++")
 set(CMAKE_RC_COMPILER "${_webp_spha_bin}-windres")
 set(CMAKE_AR "${_webp_spha_bin}-ar")
 set(CMAKE_RANLIB "${_webp_spha_bin}-ranlib")
+set(WEBP_SPHA_READOBJ "${_webp_spha_bin}-readobj")
 
 # Test programs use the static libc++, whose exception support needs the
 # static libunwind; the plug-in DLL links without the C++ library at all.
