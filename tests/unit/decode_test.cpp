@@ -180,7 +180,8 @@ TEST(Animations, AFirstFrameThatDoesNotDecodeLeavesNothing) {
   // frame's size are read; the entropy codes behind it are garbage.
   Bytes animation = MuxAnimation(64, 48, {{EncodeLossless(MakePattern(64, 48, false)), 0, 0}});
   const uint8_t tag[] = {'V', 'P', '8', 'L'};
-  const auto chunk = std::search(animation.begin(), animation.end(), std::begin(tag), std::end(tag));
+  const auto chunk =
+      std::search(animation.begin(), animation.end(), std::begin(tag), std::end(tag));
   ASSERT_NE(chunk, animation.end());
   std::fill(chunk + 8 + 5, animation.end(), 0xFF);
   fault::Arm({});
