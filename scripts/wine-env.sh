@@ -16,10 +16,10 @@ wine_x11_dir="$wine_cache/wine-x11"         # the shared Xvfb's number and pid
 wine_arm64_suite=trixie
 wine_arm64_root="$wine_cache/wine-arm64/root"
 
-# The unpacked arm64 programs ask for their dynamic loader at a fixed path.
-# wine-setup rewrites that path inside wine64 and wineserver64 to this
-# symbolic link, which must be no longer than the original
-# "/lib/ld-linux-aarch64.so.1" (26 bytes) and differs per root.
+# The unpacked arm64 wine64 asks for its dynamic loader at a fixed path.
+# wine-setup rewrites that path inside it to this symbolic link, which must
+# be no longer than the original "/lib/ld-linux-aarch64.so.1" (26 bytes) and
+# differs per root.
 wine_arm64_ld_link="/tmp/wine-arm64-ld-$(printf '%s' "$wine_arm64_root" | md5sum | cut -c1-7)"
 
 wine_layout() {
@@ -31,7 +31,7 @@ wine_layout() {
         ;;
     arm64)
         wine_loader="$wine_arm64_root/usr/lib/wine/wine64"
-        wine_server="$wine_arm64_root/usr/lib/wine/wineserver64"
+        wine_server="$wine_arm64_root/usr/lib/wine/wineserver"
         wine_prefix="$wine_cache/wine-arm64/prefix"
         # Without BTI in the emulated CPU; with qemu's default CPU Wine 10
         # hangs at start.

@@ -8,13 +8,15 @@
 #include <stdlib.h>
 #include <string.h>
 
-static const wchar_t kCaption[] = L"wine probe \u00e9\u65e5";
+/* The caption names the process, so that probes running at once each find
+   their own box. */
+static wchar_t caption[64];
 static const char kContent[] = "probe contents\n";
 
 static DWORD WINAPI show_box(void *result)
 {
     *(int *)result = MessageBoxW(NULL, L"dismissed by the main thread",
-                                 kCaption, MB_OK);
+                                 caption, MB_OK);
     return 0;
 }
 
@@ -26,7 +28,7 @@ static int cmd_msgbox_dismiss(void)
     HWND box = NULL;
     for (int i = 0; i < 200 && !box; i++) { /* up to 10 s */
         Sleep(50);
-        box = FindWindowW(NULL, kCaption);
+        box = FindWindowW(NULL, caption);
     }
     if (box)
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -41,7 +43,7 @@ static int cmd_msgbox_dismiss(void)
 static int cmd_msgbox_fail(void)
 {
     DWORD start = GetTickCount();
-    int result = MessageBoxW(NULL, L"no display", kCaption, MB_OK);
+    int result = MessageBoxW(NULL, L"no display", caption, MB_OK);
     DWORD ms = GetTickCount() - start;
     printf("result=%d\n", result);
     fprintf(stderr, "MessageBoxW failed after %lu ms\n", (unsigned long)ms);
@@ -114,6 +116,8 @@ static int cmd_file_narrow(void)
 int main(int argc, char **argv)
 {
     const char *cmd = argc > 1 ? argv[1] : "";
+    swprintf(caption, sizeof caption / sizeof caption[0],
+             L"wine probe \u00e9\u65e5 %lu", GetCurrentProcessId());
     if (strcmp(cmd, "acp") == 0) {
         printf("acp=%u oemcp=%u\n", GetACP(), GetOEMCP());
         return 0;
