@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # the sourcing scripts use these
 # Where the Wine installations, prefixes and the shared X server live, and the
 # environment that every Wine command of an architecture runs with.  Sourced
 # by wine-setup, wine-run and wine-stop.
