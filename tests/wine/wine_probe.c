@@ -130,6 +130,12 @@ int main(int argc, char **argv)
     }
     if (strcmp(cmd, "exit") == 0)
         return argc > 2 ? atoi(argv[2]) : 0;
+    if (strcmp(cmd, "crash") == 0) {
+        /* An unhandled access violation: the exit code is 0xC0000005. */
+        volatile int *nowhere = NULL;
+        *nowhere = 1;
+        return 0;
+    }
     if (strcmp(cmd, "msgbox-dismiss") == 0)
         return cmd_msgbox_dismiss();
     if (strcmp(cmd, "msgbox-fail") == 0)
@@ -138,7 +144,7 @@ int main(int argc, char **argv)
         return cmd_file_wide();
     if (strcmp(cmd, "file-narrow") == 0)
         return cmd_file_narrow();
-    fprintf(stderr, "usage: wine_probe acp|args ...|exit N|msgbox-dismiss|"
+    fprintf(stderr, "usage: wine_probe acp|args ...|exit N|crash|msgbox-dismiss|"
                     "msgbox-fail|file-wide|file-narrow\n");
     return 2;
 }
