@@ -1,0 +1,44 @@
+// Headers that promise more than the file holds (the cases are in
+// tests/support/hostile_inputs.cpp): each is answered with its code, from
+// memory and from a file, without touching memory the plug-in does not own
+// (the sanitizer build checks that) and with nothing left held.
+#include <gtest/gtest.h>
+
+#include "tests/support/fault_injection.h"
+#include "tests/support/hostile_inputs.h"
+#include "tests/support/memory_input_check.h"
+#include "tests/unit/linked_entries.h"
+
+namespace {
+
+const PluginEntries plugin = LinkedEntries();
+
+TEST(HostileInput, EachIsAnsweredWithItsCodeAndLeavesNothingHeld) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("hostile.webp");
+  for (const HostileInput& input : HostileInputs()) {
+    SCOPED_TRACE(input.name);
+    fault::Arm({});
+    const MemoryInputOutcome outcome = CheckMemoryInput(input.bytes.data(), input.bytes.size());
+    EXPECT_EQ(outcome.violations, "");
+    EXPECT_EQ(outcome.info_result, input.info_result);
+    if (input.info_result == Success) {
+      EXPECT_EQ(outcome.record.width, input.info_width);
+      EXPECT_EQ(outcome.record.height, input.info_height);
+    }
+    EXPECT_EQ(outcome.picture_result, input.picture_result);
+    EXPECT_TRUE(fault::Balanced());
+
+    ASSERT_TRUE(WriteFile(path, input.bytes));
+    fault::Arm({});
+    PictureCall call = CallWithFile(plugin, Entry::GetPicture, true, path);
+    EXPECT_EQ(call.result, input.picture_result) << "from a file";
+    if (call.result == Success) ReleaseHandles(&call, LocalRelease);
+    PictureInfoRecord record{};
+    EXPECT_EQ(GetPictureInfoW(Utf16(path).c_str(), 0, FileFlag, &record), input.info_result)
+        << "from a file";
+    EXPECT_TRUE(fault::Balanced());
+  }
+}
+
+}  // namespace
