@@ -178,6 +178,9 @@ std::vector<HostileInput> HostileInputs() {
       {"lossless 16383 x 16383 in a few hundred bytes", huge_lossless, 0, side, side, 3},
       {"lossy with alpha, canvas and frame 16383 x 16383", huge_lossy_alpha, 0, side, side, 3},
 
+      {"extended still: a canvas of 2^24 x 255 and no image chunk",
+       Riff(Vp8x(0, 1u << 24, 255)), 0, 1 << 24, 255, 3},
+
       // Animations on enormous canvases.
       {"animation canvas 16777215 x 16777215: an area beyond 2^32",
        Riff(Join({Vp8x(AnimationFlag, wide, wide), Anim(), far_frame})), 3, 0, 0, 3},

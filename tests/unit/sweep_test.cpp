@@ -16,12 +16,13 @@ struct SmallFile {
   Bytes bytes;
 };
 
-// A few hundred bytes each, so that a sweep takes seconds.
+// A few hundred bytes each, so that a sweep takes seconds. The opaque stills'
+// 24-bit rows need padding.
 std::vector<SmallFile> SmallFiles() {
   return {
-      {"lossy", EncodeLossy(MakePattern(16, 16, false))},
+      {"lossy", EncodeLossy(MakePattern(15, 13, false))},
       {"lossy with alpha", EncodeLossy(MakePattern(16, 16, true))},
-      {"lossless", EncodeLossless(MakePattern(8, 8, false))},
+      {"lossless", EncodeLossless(MakePattern(7, 7, false))},
       {"lossless with alpha", EncodeLossless(MakePattern(8, 8, true))},
       {"lossy animation", EncodeAnimation({MakePattern(16, 16, false, 1),
                                            MakePattern(16, 16, false, 2)},
