@@ -24,8 +24,8 @@ std::vector<Seed> Seeds() {
   for (const Size size : {Size{1, 1}, Size{3, 2}, Size{16, 16}, Size{33, 17}}) {
     for (const bool alpha : {false, true}) {
       const Image image = MakePattern(size.width, size.height, alpha);
-      const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height) +
-                               (alpha ? "-alpha" : "");
+      const std::string name =
+          std::to_string(size.width) + "x" + std::to_string(size.height) + (alpha ? "-alpha" : "");
       seeds.push_back({"lossy-" + name, EncodeLossy(image)});
       seeds.push_back({"lossless-" + name, EncodeLossless(image)});
     }
@@ -38,10 +38,10 @@ std::vector<Seed> Seeds() {
                                       MakePattern(16, 12, true, 3)},
                                      lossless)});
   }
-  seeds.push_back(
-      {"animation-placed-frames",
-       MuxAnimation(40, 30, {{EncodeLossy(MakePattern(10, 6, false)), 4, 2},
-                             {EncodeLossless(MakePattern(20, 10, true)), 10, 20}})});
+  seeds.push_back({"animation-placed-frames",
+                   MuxAnimation(40, 30,
+                                {{EncodeLossy(MakePattern(10, 6, false)), 4, 2},
+                                 {EncodeLossless(MakePattern(20, 10, true)), 10, 20}})});
   int index = 0;
   for (HostileInput& hostile : HostileInputs()) {
     seeds.push_back({"hostile-" + std::to_string(++index), std::move(hostile.bytes)});

@@ -76,10 +76,10 @@ Bytes Answer(const PluginEntries& plugin, const Input& input, int round) {
   const auto* data = input.bytes.data();
   const auto size = static_cast<int32_t>(input.bytes.size());
   PictureInfoRecord record{};
-  PutRecord(&answer,
-            plugin.GetPictureInfoW(reinterpret_cast<const char16_t*>(data), size, MemoryFlag,
-                                   &record),
-            record);
+  PutRecord(
+      &answer,
+      plugin.GetPictureInfoW(reinterpret_cast<const char16_t*>(data), size, MemoryFlag, &record),
+      record);
   record = {};
   PutRecord(&answer,
             plugin.GetPictureInfo(reinterpret_cast<const char*>(data), size, MemoryFlag, &record),
@@ -121,9 +121,9 @@ TEST(Threads, ManyAtOnceGiveTheBytesOfOne) {
   for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 7);
   Bytes cut = EncodeLossy(MakePattern(90, 60, true));
   cut.resize(cut.size() / 2);
-  const uint8_t canvas_only[] = {'R', 'I', 'F', 'F', 22,  0,   0,   0, 'W', 'E',
-                                 'B', 'P', 'V', 'P', '8', 'X', 10,  0,   0,   0,
-                                 0x10, 0,  0,   0,   63,  0,   0,   63, 0,   0};
+  const uint8_t canvas_only[] = {'R',  'I', 'F', 'F', 22,  0,   0,  0,  'W', 'E',
+                                 'B',  'P', 'V', 'P', '8', 'X', 10, 0,  0,   0,
+                                 0x10, 0,   0,   0,   63,  0,   0,  63, 0,   0};
   std::vector<Input> inputs = {
       {"lossy with alpha", EncodeLossy(MakePattern(120, 80, true)), {}},
       {"lossless", EncodeLossless(MakePattern(97, 41, false)), {}},
@@ -153,8 +153,8 @@ TEST(Threads, ManyAtOnceGiveTheBytesOfOne) {
   std::vector<std::thread> threads;
   for (int thread = 0; thread < ThreadCount; ++thread) {
     threads.emplace_back([&, thread] {
-      for (int round = 0;
-           round < minimum_rounds || std::chrono::steady_clock::now() < deadline; ++round) {
+      for (int round = 0; round < minimum_rounds || std::chrono::steady_clock::now() < deadline;
+           ++round) {
         const size_t which = static_cast<size_t>(thread + round) % inputs.size();
         if (Answer(plugin, inputs[which], round) != expected[which]) {
           ADD_FAILURE() << inputs[which].name << " differs in thread " << thread << ", round "

@@ -2,8 +2,8 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <string>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -46,7 +46,9 @@ Bytes RiffClaiming(uint32_t declared, const Bytes& chunks) {
   return file;
 }
 
-Bytes Riff(const Bytes& chunks) { return RiffClaiming(static_cast<uint32_t>(4 + chunks.size()), chunks); }
+Bytes Riff(const Bytes& chunks) {
+  return RiffClaiming(static_cast<uint32_t>(4 + chunks.size()), chunks);
+}
 
 constexpr uint8_t AlphaFlag = 0x10;
 constexpr uint8_t AnimationFlag = 0x02;
@@ -67,7 +69,7 @@ Bytes FramePayload(uint32_t x, uint32_t y, uint32_t width, uint32_t height, cons
   Put(&payload, y / 2, 3);
   Put(&payload, width - 1, 3);
   Put(&payload, height - 1, 3);
-  Put(&payload, 100, 3);  // duration
+  Put(&payload, 100, 3);    // duration
   payload.push_back(0x02);  // no blending, no disposal
   Append(&payload, chunks);
   return payload;
@@ -166,8 +168,8 @@ std::vector<HostileInput> HostileInputs() {
   };
   Bytes trailing = lossless;
   trailing.insert(trailing.end(), 100, 0xEE);
-  const Bytes small_animation = EncodeAnimation(
-      {MakePattern(16, 16, false, 1), MakePattern(16, 16, false, 2)}, true);
+  const Bytes small_animation =
+      EncodeAnimation({MakePattern(16, 16, false, 1), MakePattern(16, 16, false, 2)}, true);
   Bytes animation_trailing = small_animation;
   animation_trailing.insert(animation_trailing.end(), 100, 0xEE);
   const uint32_t lossless_riff = static_cast<uint32_t>(lossless.size() - 8);
@@ -178,8 +180,8 @@ std::vector<HostileInput> HostileInputs() {
       {"lossless 16383 x 16383 in a few hundred bytes", huge_lossless, 0, side, side, 3},
       {"lossy with alpha, canvas and frame 16383 x 16383", huge_lossy_alpha, 0, side, side, 3},
 
-      {"extended still: a canvas of 2^24 x 255 and no image chunk",
-       Riff(Vp8x(0, 1u << 24, 255)), 0, 1 << 24, 255, 3},
+      {"extended still: a canvas of 2^24 x 255 and no image chunk", Riff(Vp8x(0, 1u << 24, 255)), 0,
+       1 << 24, 255, 3},
 
       // Animations on enormous canvases.
       {"animation canvas 16777215 x 16777215: an area beyond 2^32",
@@ -193,8 +195,8 @@ std::vector<HostileInput> HostileInputs() {
       {"animation canvas 16777215 x 256, a frame header claiming the whole canvas: the 16 x 16 "
        "bitstream's own size counts",
        animation(Chunk("ANMF", FramePayload(0, 0, wide, rows, lossless_chunk))), 0, wide, rows, 0},
-      {"animation canvas 16777215 x 256, a frame chunk past the end", frame_past_end, 0, wide,
-       rows, 3},
+      {"animation canvas 16777215 x 256, a frame chunk past the end", frame_past_end, 0, wide, rows,
+       3},
       {"animation canvas 16777215 x 256, a frame bitstream past the end", bitstream_past_end, 0,
        wide, rows, 3},
       {"animation canvas 16777215 x 256, a frame with no bitstream",
@@ -208,17 +210,16 @@ std::vector<HostileInput> HostileInputs() {
       {"VP8X chunk size 0xFFFFFFF6", claiming(lossy_alpha, "VP8X", 0xFFFFFFF6u), 3, 0, 0, 3},
       {"alpha chunk size 0xFFFFFFF0: the VP8X header alone answers the information",
        claiming(lossy_alpha, "ALPH", 0xFFFFFFF0u), 0, 16, 16, 3},
-      {"frame chunk size 0xFFFFFFF0", claiming(small_animation, "ANMF", 0xFFFFFFF0u), 0, 16, 16,
-       3},
+      {"frame chunk size 0xFFFFFFF0", claiming(small_animation, "ANMF", 0xFFFFFFF0u), 0, 16, 16, 3},
       {"unknown chunk of size 0xFFFFFFFE before the image",
-       Riff(Join({Vp8x(0, 16, 16), ChunkClaiming("ZZZZ", 0xFFFFFFFEu, {}), lossy_chunk})), 3, 0, 0, 3},
+       Riff(Join({Vp8x(0, 16, 16), ChunkClaiming("ZZZZ", 0xFFFFFFFEu, {}), lossy_chunk})), 3, 0, 0,
+       3},
 
       // RIFF sizes that disagree with the file.
       {"RIFF size 0xFFFFFFFF", riff_claiming(lossless, 0xFFFFFFFFu), 3, 0, 0, 3},
-      {"RIFF size 0xFFFFFFF4, beyond the file", riff_claiming(lossless, 0xFFFFFFF4u), 0, 16, 16,
-       3},
-      {"RIFF size 1000 bytes beyond the file", riff_claiming(lossless, lossless_riff + 1000), 0,
-       16, 16, 3},
+      {"RIFF size 0xFFFFFFF4, beyond the file", riff_claiming(lossless, 0xFFFFFFF4u), 0, 16, 16, 3},
+      {"RIFF size 1000 bytes beyond the file", riff_claiming(lossless, lossless_riff + 1000), 0, 16,
+       16, 3},
       {"RIFF size smaller than its image chunk", riff_claiming(lossless, lossless_riff - 20), 3, 0,
        0, 3},
       {"RIFF size 0", riff_claiming(lossless, 0), 3, 0, 0, 3},

@@ -13,8 +13,8 @@
 struct HostileInput {
   const char* name;
   Bytes bytes;
-  int32_t info_result;     // GetPictureInfoW
-  int32_t info_width;      // when info_result is 0
+  int32_t info_result;  // GetPictureInfoW
+  int32_t info_width;   // when info_result is 0
   int32_t info_height;
   int32_t picture_result;  // GetPictureW
 };

@@ -126,7 +126,8 @@ void CheckInfo(const uint8_t* data, size_t size, MemoryInputOutcome* outcome, Ch
                 "the information result is not 0, 3 or 4");
   if (result == Success) {
     check->Expect(record.left == 0 && record.top == 0, "the position is not 0, 0");
-    check->Expect(record.width > 0 && record.height > 0, "information width or height not positive");
+    check->Expect(record.width > 0 && record.height > 0,
+                  "information width or height not positive");
     check->Expect(record.x_density == 96 && record.y_density == 96, "the density is not 96 dpi");
     check->Expect(record.colour_depth == 24 || record.colour_depth == 32,
                   "the information depth is not 24 or 32");
@@ -146,8 +147,7 @@ void CheckInfo(const uint8_t* data, size_t size, MemoryInputOutcome* outcome, Ch
                 "GetPictureInfo and GetPictureInfoW disagree");
 }
 
-void CheckDetection(const uint8_t* data, size_t size, MemoryInputOutcome* outcome,
-                    Checker* check) {
+void CheckDetection(const uint8_t* data, size_t size, MemoryInputOutcome* outcome, Checker* check) {
   // Detection reads the first 12 bytes at the head: a shorter input is
   // padded with zeros in a block of exactly 12.
   std::vector<uint8_t> padded;

@@ -46,8 +46,8 @@ TEST(HostileInput, EachIsAnsweredWithItsCodeAndLeavesNothingHeld) {
 // such data. It must be refused before the bitmap's handles are sized from
 // that canvas (here 12 GiB), whatever the machine could allocate.
 TEST(HostileInput, AnExtendedStillWithoutItsImageIsRefusedBeforeAnyHandle) {
-  const uint8_t canvas_only[] = {'R', 'I', 'F', 'F', 22, 0,   0,   0,   'W', 'E',
-                                 'B', 'P', 'V', 'P', '8', 'X', 10,  0,   0,   0,
+  const uint8_t canvas_only[] = {'R', 'I', 'F', 'F', 22,   0,    0,    0,   'W', 'E',
+                                 'B', 'P', 'V', 'P', '8',  'X',  10,   0,   0,   0,
                                  0,   0,   0,   0,   0xFF, 0xFF, 0xFF, 254, 0,   0};  // 2^24 x 255
   const Bytes data(std::begin(canvas_only), std::end(canvas_only));
   PictureInfoRecord record{};

@@ -24,9 +24,8 @@ std::vector<SmallFile> SmallFiles() {
       {"lossy with alpha", EncodeLossy(MakePattern(16, 16, true))},
       {"lossless", EncodeLossless(MakePattern(7, 7, false))},
       {"lossless with alpha", EncodeLossless(MakePattern(8, 8, true))},
-      {"lossy animation", EncodeAnimation({MakePattern(16, 16, false, 1),
-                                           MakePattern(16, 16, false, 2)},
-                                          false)},
+      {"lossy animation",
+       EncodeAnimation({MakePattern(16, 16, false, 1), MakePattern(16, 16, false, 2)}, false)},
       {"lossless animation with alpha",
        EncodeAnimation({MakePattern(8, 8, true, 1), MakePattern(8, 8, true, 2)}, true)},
   };
@@ -51,8 +50,8 @@ TEST(Sweep, EveryPrefixIsRefusedAndItsInformationIsTheWholeFilesOrNone) {
     ASSERT_EQ(whole.info_result, Success);
     bool answered = false;  // once a prefix holds the header, every longer one does
     for (size_t size = 0; size < file.bytes.size() && !HasFailure(); ++size) {
-      SCOPED_TRACE(testing::Message() << "the first " << size << " of " << file.bytes.size()
-                                      << " bytes");
+      SCOPED_TRACE(testing::Message()
+                   << "the first " << size << " of " << file.bytes.size() << " bytes");
       const MemoryInputOutcome cut =
           Load(Bytes(file.bytes.begin(), file.bytes.begin() + static_cast<ptrdiff_t>(size)));
       EXPECT_EQ(cut.picture_result, BrokenData);
