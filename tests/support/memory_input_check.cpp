@@ -20,7 +20,7 @@ constexpr uint8_t StaleRecordByte = 0xAB;
 
 struct Progress {
   int reports = 0;
-  bool in_order = true;  // (0, 100) then (100, 100), each with the opaque value
+  bool in_order = true;  // (0, 100) then (100, 100)
 };
 
 int32_t RecordProgress(int32_t numerator, int32_t denominator, intptr_t opaque) {
