@@ -1,0 +1,44 @@
+// The console output of Google Benchmark, followed by a summary: each
+// picture's plug-in loads against libwebp's bare decode of the same bytes in
+// memory, the other entries' times, and the peak memory of the large loads.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// Benchmark names are "<kind>/<picture>"; the summary pairs them by picture.
+namespace bench_kind {
+constexpr const char* Bare = "bare_decode";
+constexpr const char* FromMemory = "GetPictureW_memory";
+constexpr const char* FromFile = "GetPictureW_file";
+}  // namespace bench_kind
+
+// Counters of the loads whose peak memory is measured.
+namespace bench_counter {
+constexpr const char* PeakPerBitmap = "peak/bitmap";
+constexpr const char* PeakPerBitmapAndInput = "peak/(bitmap+input)";
+}  // namespace bench_counter
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  using ConsoleReporter::ConsoleReporter;
+  void ReportRuns(const std::vector<Run>& runs) override;
+  void Finalize() override;
+
+ private:
+  struct Result {
+    double microseconds;  // real time per call
+    std::map<std::string, double> counters;
+  };
+  const Result* Find(const std::string& kind, const std::string& picture) const;
+  void PrintLoads() const;
+  void PrintOtherEntries() const;
+  void PrintPeaks() const;
+
+  std::map<std::string, Result> results_;  // by benchmark name: the median, or the only run
+  std::vector<std::string> pictures_;      // those with a bare decode, in order
+  std::vector<std::string> order_;         // every benchmark name, in order
+};
