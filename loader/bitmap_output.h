@@ -1,5 +1,6 @@
 // Builds what the host receives: a BITMAPINFOHEADER and bottom-up rows with a
-// 4-byte-aligned stride, in two movable local-memory handles.
+// 4-byte-aligned stride, in two movable local-memory handles, with libwebp
+// decoding straight into the bits handle.
 #pragma once
 
 #include "loader/decode_stage.h"
@@ -7,7 +8,10 @@
 
 constexpr uint32_t BitmapHeaderSize = 40;
 
-// Stores the two handles into the out-parameters and releases the decoded
-// pixels. On OutOfMemory the header out-parameter is null, and so is the bits
+// Success: both handles stored in the out-parameters, unlocked.
+// OutOfMemory: the header out-parameter is null, and so is the bits
 // out-parameter if the bits handle was attempted.
-ResultCode OutputBitmap(const DecodedPicture& picture, HLOCAL* header_handle, HLOCAL* bits_handle);
+// BrokenData (the bitstream does not decode): both out-parameters untouched.
+// Whatever the result, no handle is left behind.
+ResultCode OutputBitmap(const PictureBitstream& bitstream, HLOCAL* header_handle,
+                        HLOCAL* bits_handle);

@@ -1,37 +1,51 @@
 #include "loader/decode_stage.h"
 
-#include <webp/demux.h>
-
 namespace {
 
-// Decodes one bitstream with libwebp's default behaviour: fancy upsampling and
-// the in-loop filter on, no dithering, scaling, cropping or threads.
-bool DecodeBitstream(const uint8_t* data, size_t size, bool with_alpha, DecodedPicture* picture) {
-  picture->bytes_per_pixel = with_alpha ? 4 : 3;
-  picture->pixels = with_alpha ? WebPDecodeBGRA(data, size, &picture->width, &picture->height)
-                               : WebPDecodeBGR(data, size, &picture->width, &picture->height);
-  return picture->pixels != nullptr;
-}
-
-bool DecodeFirstFrame(const SourceData& source, DecodedPicture* picture) {
+bool FindFirstFrame(const SourceData& source, PictureBitstream* bitstream) {
   const WebPData whole = {source.data, source.size};
-  WebPDemuxer* demuxer = WebPDemux(&whole);
+  WebPDemuxer* demuxer = WebPDemux(&whole);  // a complete file only
   if (demuxer == nullptr) return false;
   WebPIterator frame;
-  bool decoded = false;
-  if (WebPDemuxGetFrame(demuxer, 1, &frame)) {
-    decoded =
-        DecodeBitstream(frame.fragment.bytes, frame.fragment.size, frame.has_alpha != 0, picture);
-    WebPDemuxReleaseIterator(&frame);
+  if (!WebPDemuxGetFrame(demuxer, 1, &frame)) {
+    WebPDemuxDelete(demuxer);
+    return false;
   }
-  WebPDemuxDelete(demuxer);
-  return decoded;
+  // The frame is decoded alone, at the size its own bitstream gives.
+  WebPBitstreamFeatures features;
+  const bool found =
+      WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &features) == VP8_STATUS_OK;
+  *bitstream = PictureBitstream{frame.fragment.bytes, frame.fragment.size,     features.width,
+                                features.height,      frame.has_alpha ? 4 : 3, demuxer};
+  WebPDemuxReleaseIterator(&frame);
+  if (!found) WebPDemuxDelete(demuxer);
+  return found;
 }
 
 }  // namespace
 
-bool DecodePicture(const SourceData& source, const WebPBitstreamFeatures& features,
-                   DecodedPicture* picture) {
-  if (features.has_animation) return DecodeFirstFrame(source, picture);
-  return DecodeBitstream(source.data, source.size, features.has_alpha != 0, picture);
+bool FindPictureBitstream(const SourceData& source, const WebPBitstreamFeatures& features,
+                          PictureBitstream* bitstream) {
+  if (features.has_animation) return FindFirstFrame(source, bitstream);
+  *bitstream = PictureBitstream{
+      source.data, source.size, features.width, features.height, features.has_alpha ? 4 : 3,
+      nullptr};
+  return true;
+}
+
+bool DecodeBottomUp(const PictureBitstream& bitstream, uint8_t* rows, size_t stride, size_t size) {
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) return false;
+  config.output.colorspace = bitstream.bytes_per_pixel == 4 ? MODE_BGRA : MODE_BGR;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = rows;
+  config.output.u.RGBA.stride = static_cast<int>(stride);
+  config.output.u.RGBA.size = size;
+  config.options.flip = 1;
+  return WebPDecode(bitstream.data, bitstream.size, &config) == VP8_STATUS_OK;
+}
+
+void ReleasePictureBitstream(PictureBitstream* bitstream) {
+  WebPDemuxDelete(bitstream->demuxer);  // null for a still: nothing to do
+  bitstream->demuxer = nullptr;
 }

@@ -32,17 +32,19 @@ void WriteInfoRecord(const WebPBitstreamFeatures& features, PictureInfoRecord* r
   record->info = nullptr;
 }
 
-ResultCode Process(SourceData* source, void* destination, HLOCAL* bits_handle, LoadMode mode) {
+ResultCode Process(const SourceData& source, void* destination, HLOCAL* bits_handle,
+                   LoadMode mode) {
   WebPBitstreamFeatures features;
-  if (!ReadFeatures(*source, &features)) return BrokenData;
+  if (!ReadFeatures(source, &features)) return BrokenData;
   if (mode == LoadMode::Info) {
     WriteInfoRecord(features, static_cast<PictureInfoRecord*>(destination));
     return Success;
   }
-  DecodedPicture picture;
-  if (!DecodePicture(*source, features, &picture)) return BrokenData;
-  ReleaseSource(source);  // not needed once the pixels exist
-  return OutputBitmap(picture, static_cast<HLOCAL*>(destination), bits_handle);
+  PictureBitstream bitstream;
+  if (!FindPictureBitstream(source, features, &bitstream)) return BrokenData;
+  const ResultCode result = OutputBitmap(bitstream, static_cast<HLOCAL*>(destination), bits_handle);
+  ReleasePictureBitstream(&bitstream);
+  return result;
 }
 
 }  // namespace
@@ -65,7 +67,7 @@ ResultCode LoadPicture(const void* source, uint32_t offset_or_size, uint32_t fla
   }
 
   ReportProgress(progress, 0, opaque);
-  const ResultCode result = Process(&data, destination, bits_handle, mode);
+  const ResultCode result = Process(data, destination, bits_handle, mode);
   ReleaseSource(&data);
   ReportProgress(progress, 100, opaque);
   return result;

@@ -113,26 +113,35 @@ HLOCAL LocalFree(HLOCAL memory) {
   return nullptr;
 }
 
-int MultiByteToWideChar(UINT /*code_page*/, DWORD /*flags*/, LPCSTR text, int text_length,
-                        LPWSTR wide, int wide_capacity) {
-  // Narrow text is UTF-8 here. Counts and failures are Windows': with
-  // length -1 the terminator is converted and counted; 0 when the text is
-  // malformed or does not fit.
+int MultiByteToWideChar(UINT /*code_page*/, DWORD flags, LPCSTR text, int text_length, LPWSTR wide,
+                        int wide_capacity) {
+  // Narrow text is UTF-8 here, converted as Windows converts its UTF-8 code
+  // page: only the flag MB_ERR_INVALID_CHARS is accepted, which makes a
+  // malformed sequence fail the call instead of becoming U+FFFD. With length
+  // -1 the terminator is converted and counted; 0 when the text does not fit.
+  if ((flags & ~MB_ERR_INVALID_CHARS) != 0) {
+    last_error = ERROR_INVALID_FLAGS;
+    return 0;
+  }
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   const size_t length = text_length < 0 ? strlen(text) + 1 : static_cast<size_t>(text_length);
   int written = 0;
   for (size_t at = 0; at < length;) {
     uint32_t code;
-    const int used = utf::DecodeUtf8(bytes + at, length - at, &code);
+    int used = utf::DecodeUtf8(bytes + at, length - at, &code);
     if (used == 0) {
-      last_error = EILSEQ;
-      return 0;
+      if ((flags & MB_ERR_INVALID_CHARS) != 0) {
+        last_error = ERROR_NO_UNICODE_TRANSLATION;
+        return 0;
+      }
+      used = 1;
+      code = 0xFFFD;
     }
     at += static_cast<size_t>(used);
     const int units = code >= 0x10000 ? 2 : 1;
     if (wide_capacity != 0) {
       if (written + units > wide_capacity) {
-        last_error = ENOBUFS;
+        last_error = ERROR_INSUFFICIENT_BUFFER;
         return 0;
       }
       utf::EncodeUtf16(code, wide + written);

@@ -1,6 +1,7 @@
 // Our own declarations of the Windows operations for POSIX systems: the
 // types, constants and functions the plug-in calls, with Windows' names and
-// values. Wide text is UTF-16 (char16_t), narrow text is UTF-8, a file handle
+// values. Wide text is UTF-16 (char16_t), narrow text is UTF-8 (behaving as
+// Windows does with UTF-8 as its ANSI code page), a file handle
 // is a file descriptor carried in the handle value, and a local-memory handle
 // is the address of a malloc block (the host releases it with free).
 #pragma once
@@ -35,6 +36,10 @@ constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
 constexpr UINT LMEM_MOVEABLE = 0x0002;
 constexpr UINT CP_ACP = 0;
 constexpr DWORD MB_PRECOMPOSED = 0x1;
+constexpr DWORD MB_ERR_INVALID_CHARS = 0x8;
+constexpr DWORD ERROR_INVALID_FLAGS = 1004;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 constexpr UINT MB_OK = 0x0;
 constexpr int IDOK = 1;
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))

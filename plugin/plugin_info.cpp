@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "plugin/ansi_text.h"
 #include "plugin/exports.h"
 
 namespace {
@@ -34,8 +35,7 @@ int32_t GetPluginInfoW(int32_t index, char16_t* buffer, int32_t capacity) {
   char16_t wide[NarrowInfoCapacity];
   const int converted = GetPluginInfo(index, narrow, NarrowInfoCapacity) == 0
                             ? 0
-                            : MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, narrow, -1,
-                                                  AsWideText(wide), NarrowInfoCapacity);
+                            : AnsiToWide(narrow, wide, NarrowInfoCapacity);
   if (capacity <= 0) return 0;
   if (converted == 0) {
     buffer[0] = 0;

@@ -2,6 +2,8 @@
 // every header field and every byte of the bottom-up rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/fault_injection.h"
 #include "tests/unit/linked_entries.h"
 
@@ -167,7 +169,28 @@ TEST(Stills, CutAfterTheHeadersPassesTheGateAndFailsToDecode) {
   fault::Arm({});
   PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, cut);
   EXPECT_EQ(call.result, BrokenData);
+  EXPECT_EQ(call.header, reinterpret_cast<HLOCAL>(0x5EED)) << "out-parameters untouched";
   EXPECT_EQ(call.bits, reinterpret_cast<HLOCAL>(0xB175));
+  EXPECT_EQ(fault::counts().local_allocated, fault::counts().local_released);
+  EXPECT_TRUE(fault::Balanced());
+}
+
+TEST(Animations, AFirstFrameThatDoesNotDecodeLeavesNothing) {
+  // The frame's lossless header stays sound, so the container and the
+  // frame's size are read; the entropy codes behind it are garbage.
+  Bytes animation = MuxAnimation(64, 48, {{EncodeLossless(MakePattern(64, 48, false)), 0, 0}});
+  const uint8_t tag[] = {'V', 'P', '8', 'L'};
+  const auto chunk =
+      std::search(animation.begin(), animation.end(), std::begin(tag), std::end(tag));
+  ASSERT_NE(chunk, animation.end());
+  std::fill(chunk + 8 + 5, animation.end(), 0xFF);
+  fault::Arm({});
+  PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, animation);
+  EXPECT_EQ(call.result, BrokenData);
+  EXPECT_EQ(call.progress, BothReports(&call));
+  EXPECT_EQ(call.header, reinterpret_cast<HLOCAL>(0x5EED)) << "out-parameters untouched";
+  EXPECT_EQ(call.bits, reinterpret_cast<HLOCAL>(0xB175));
+  EXPECT_EQ(fault::counts().local_allocated, 2) << "the handles existed before the decode";
   EXPECT_TRUE(fault::Balanced());
 }
 

@@ -71,16 +71,23 @@ TEST(StandIn, OnlyExistingRegularFilesOpen) {
       INVALID_HANDLE_VALUE);
 }
 
-TEST(StandIn, NarrowTextIsUtf8WithWindowsCounts) {
+TEST(StandIn, NarrowTextIsUtf8ConvertedAsWindowsConvertsItsUtf8CodePage) {
   char16_t wide[8];
-  EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, "\xC3\xA9\xF0\x9F\x98\x80", -1, wide, 8), 4)
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "\xC3\xA9\xF0\x9F\x98\x80", -1, wide, 8), 4)
       << "e-acute, a surrogate pair and the terminator";
   EXPECT_EQ(std::u16string(wide), u"\u00E9\U0001F600");
-  EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, "abc", -1, nullptr, 0), 4) << "size only";
-  EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, "abcd", -1, wide, 4), 0) << "no room";
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", -1, nullptr, 0), 4) << "size only";
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abcd", -1, wide, 4), 0) << "no room";
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, "abc", -1, wide, 8), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
   for (const char* malformed :
        {"\xFF", "\xC3", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
-    EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, malformed, -1, wide, 8), 0);
+    SCOPED_TRACE(malformed);
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, malformed, -1, wide, 8), 0);
+    EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+    EXPECT_GT(MultiByteToWideChar(CP_ACP, 0, malformed, -1, wide, 8), 1);
+    EXPECT_EQ(wide[0], 0xFFFD);
   }
 }
 
