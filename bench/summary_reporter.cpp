@@ -2,7 +2,6 @@
 
 #include <sched.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <ostream>
 
@@ -46,10 +45,7 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     Result result{run.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit),
                   {}};
     for (const auto& [counter, value] : run.counters) result.counters[counter] = value;
-    if (results_.count(name) == 0) {
-      order_.push_back(name);
-      if (KindOf(name) == bench_kind::Bare) pictures_.push_back(PictureOf(name));
-    }
+    if (KindOf(name) == bench_kind::Bare) pictures_.insert(PictureOf(name));
     results_[name] = result;
   }
 }
@@ -89,14 +85,14 @@ void SummaryReporter::PrintLoads() const {
 void SummaryReporter::PrintOtherEntries() const {
   std::ostream& out = GetOutputStream();
   out << "\nOther entries (real time, us per call)\n";
-  for (const std::string& name : order_) {
+  for (const auto& [name, result] : results_) {
     const std::string kind = KindOf(name);
     if (kind == bench_kind::Bare || kind == bench_kind::FromMemory ||
         kind == bench_kind::FromFile) {
       continue;
     }
     char line[256];
-    snprintf(line, sizeof line, "%-40s %12.3f\n", name.c_str(), results_.at(name).microseconds);
+    snprintf(line, sizeof line, "%-40s %12.3f\n", name.c_str(), result.microseconds);
     out << line;
   }
 }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void PrintOtherEntries() const;
   void PrintPeaks() const;
 
-  std::map<std::string, Result> results_;  // by benchmark name: the median, or the only run
-  std::vector<std::string> pictures_;      // those with a bare decode, in order
-  std::vector<std::string> order_;         // every benchmark name, in order
+  // By benchmark name, so that the summary keeps one order however the runs
+  // were shuffled: the median, or the only run.
+  std::map<std::string, Result> results_;
+  std::set<std::string> pictures_;  // those with a bare decode
 };
