@@ -59,14 +59,15 @@ const SummaryReporter::Result* SummaryReporter::Find(const std::string& kind,
 void SummaryReporter::PrintLoads() const {
   std::ostream& out = GetOutputStream();
   out << "\nGetPictureW against libwebp's bare decode from memory (real time, us per load;"
-         " overhead = plug-in - bare)\n";
+         " overhead = plug-in - bare; paired = the three loads in turn in one benchmark)\n";
   char line[256];
-  snprintf(line, sizeof line, "%-18s %12s %12s %12s %12s %10s %14s %14s\n", "picture", "bare",
-           "memory", "file", "memory/bare", "file/bare", "memory ovh", "file ovh");
+  const char* layout = "%-18s %11s %11s %11s %11s %9s %11s %11s %11s %11s\n";
+  snprintf(line, sizeof line, layout, "picture", "bare", "memory", "file", "memory/bare",
+           "file/bare", "memory ovh", "file ovh", "paired m/b", "paired f/b");
   out << line;
   for (const std::string& picture : pictures_) {
     const double bare = Find(bench_kind::Bare, picture)->microseconds;
-    std::string columns[6];
+    std::string columns[8];
     const char* kinds[] = {bench_kind::FromMemory, bench_kind::FromFile};
     for (int at = 0; at < 2; ++at) {
       const Result* load = Find(kinds[at], picture);
@@ -75,9 +76,17 @@ void SummaryReporter::PrintLoads() const {
       columns[2 + at] = Format("%.4f", load->microseconds / bare);
       columns[4 + at] = Format("%+.1f", load->microseconds - bare);
     }
-    snprintf(line, sizeof line, "%-18s %12.1f %12s %12s %12s %10s %14s %14s\n", picture.c_str(),
-             bare, columns[0].c_str(), columns[1].c_str(), columns[2].c_str(), columns[3].c_str(),
-             columns[4].c_str(), columns[5].c_str());
+    const char* paired_counters[] = {bench_counter::PairedMemoryPerBare,
+                                     bench_counter::PairedFilePerBare};
+    if (const Result* paired = Find(bench_kind::Paired, picture)) {
+      for (int at = 0; at < 2; ++at) {
+        const auto found = paired->counters.find(paired_counters[at]);
+        if (found != paired->counters.end()) columns[6 + at] = Format("%.4f", found->second);
+      }
+    }
+    snprintf(line, sizeof line, layout, picture.c_str(), Format("%.1f", bare).c_str(),
+             columns[0].c_str(), columns[1].c_str(), columns[2].c_str(), columns[3].c_str(),
+             columns[4].c_str(), columns[5].c_str(), columns[6].c_str(), columns[7].c_str());
     out << line;
   }
 }
@@ -88,7 +97,7 @@ void SummaryReporter::PrintOtherEntries() const {
   for (const auto& [name, result] : results_) {
     const std::string kind = KindOf(name);
     if (kind == bench_kind::Bare || kind == bench_kind::FromMemory ||
-        kind == bench_kind::FromFile) {
+        kind == bench_kind::FromFile || kind == bench_kind::Paired) {
       continue;
     }
     char line[256];

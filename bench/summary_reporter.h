@@ -15,12 +15,17 @@ namespace bench_kind {
 constexpr const char* Bare = "bare_decode";
 constexpr const char* FromMemory = "GetPictureW_memory";
 constexpr const char* FromFile = "GetPictureW_file";
+// The three loads above in turn, in one benchmark.
+constexpr const char* Paired = "paired";
 }  // namespace bench_kind
 
-// Counters of the loads whose peak memory is measured.
 namespace bench_counter {
+// Of the loads whose peak memory is measured.
 constexpr const char* PeakPerBitmap = "peak/bitmap";
 constexpr const char* PeakPerBitmapAndInput = "peak/(bitmap+input)";
+// Of the paired benchmark: the loads' summed times over the bare decode's.
+constexpr const char* PairedMemoryPerBare = "memory/bare";
+constexpr const char* PairedFilePerBare = "file/bare";
 }  // namespace bench_counter
 
 class SummaryReporter : public benchmark::ConsoleReporter {

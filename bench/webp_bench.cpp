@@ -5,6 +5,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -117,6 +118,35 @@ void Measure(benchmark::State& state, const Subject& subject, bool input_owned, 
   }
 }
 
+// The three loads of one picture in turn, the first of them rotating, each
+// timed on its own: the ratios of their summed times are paired samples, so a
+// change in the machine's load between benchmarks does not skew them.
+void MeasurePaired(benchmark::State& state, const PluginEntries& plugin, const Subject& subject) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration spent[3] = {};  // bare, from memory, from file
+  const auto load = [&](int which) {
+    return which == 0 ? BareLoad(subject) : PluginLoad(plugin, subject, which == 2);
+  };
+  int first = 0;
+  for (auto _ : state) {
+    for (int step = 0; step < 3; ++step) {
+      const int which = (first + step) % 3;
+      const Clock::time_point start = Clock::now();
+      if (!load(which)) {
+        state.SkipWithError("the load failed");
+        return;
+      }
+      spent[which] += Clock::now() - start;
+    }
+    first = (first + 1) % 3;
+  }
+  const double bare = std::chrono::duration<double>(spent[0]).count();
+  state.counters[bench_counter::PairedMemoryPerBare] =
+      std::chrono::duration<double>(spent[1]).count() / bare;
+  state.counters[bench_counter::PairedFilePerBare] =
+      std::chrono::duration<double>(spent[2]).count() / bare;
+}
+
 // Every benchmark reports wall time, which is what a person opening a picture
 // waits for, in microseconds.
 template <typename Body>
@@ -137,6 +167,8 @@ void RegisterLoads(const PluginEntries& plugin, const Subject& subject) {
            [&plugin, &subject](benchmark::State& state) {
              Measure(state, subject, true, [&] { return PluginLoad(plugin, subject, true); });
            });
+  Register(std::string(bench_kind::Paired) + "/" + name,
+           [&plugin, &subject](benchmark::State& state) { MeasurePaired(state, plugin, subject); });
   Register("GetPictureInfoW_file/" + name, [&plugin, &subject](benchmark::State& state) {
     PictureInfoRecord record;
     for (auto _ : state) {
