@@ -150,8 +150,10 @@ void MeasurePaired(benchmark::State& state, const PluginEntries& plugin, const S
 // Every benchmark reports wall time, which is what a person opening a picture
 // waits for, in microseconds.
 template <typename Body>
-void Register(const std::string& name, Body body) {
-  benchmark::RegisterBenchmark(name.c_str(), body)->Unit(benchmark::kMicrosecond)->UseRealTime();
+benchmark::internal::Benchmark* Register(const std::string& name, Body body) {
+  return benchmark::RegisterBenchmark(name.c_str(), body)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime();
 }
 
 void RegisterLoads(const PluginEntries& plugin, const Subject& subject) {
@@ -167,8 +169,11 @@ void RegisterLoads(const PluginEntries& plugin, const Subject& subject) {
            [&plugin, &subject](benchmark::State& state) {
              Measure(state, subject, true, [&] { return PluginLoad(plugin, subject, true); });
            });
-  Register(std::string(bench_kind::Paired) + "/" + name,
-           [&plugin, &subject](benchmark::State& state) { MeasurePaired(state, plugin, subject); });
+  const auto paired = [&plugin, &subject](benchmark::State& state) {
+    MeasurePaired(state, plugin, subject);
+  };
+  // Long enough for several rounds of three 12-MP loads in each repetition.
+  Register(std::string(bench_kind::Paired) + "/" + name, paired)->MinTime(3);
   Register("GetPictureInfoW_file/" + name, [&plugin, &subject](benchmark::State& state) {
     PictureInfoRecord record;
     for (auto _ : state) {
