@@ -1,5 +1,12 @@
 # The native build links Debian's libwebp (libwebp-dev): the decoder and demux
-# for the plug-in, the encoder and mux for the tests' fixtures.
+# for the plug-in, the encoder and mux for the tests' fixtures. With
+# WEBP_PLUGIN_LIBWEBP_SOURCE it builds the pinned libwebp 1.6.0 instead.
+option(WEBP_PLUGIN_LIBWEBP_SOURCE "Build libwebp from the pinned source (scripts/fetch-libwebp)" OFF)
+if(WEBP_PLUGIN_LIBWEBP_SOURCE)
+  include(${CMAKE_CURRENT_LIST_DIR}/libwebp-source.cmake)
+  return()
+endif()
+
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBWEBP_DECODE REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
 pkg_check_modules(LIBWEBP_ENCODE REQUIRED IMPORTED_TARGET libwebp libwebpmux libwebpdemux)

@@ -1,6 +1,23 @@
 #include "loader/decode_stage.h"
 
+#include <cstring>
+
 namespace {
+
+// WebPGetFeatures answers an extended-format (VP8X) still from its canvas
+// alone when the image chunk behind it is missing or cut short, and the
+// handles are sized from those features before the decode. Such a still must
+// first pass the decoder's own reading of its headers: asked to decode into
+// no memory at all, libwebp checks every header and only then refuses the
+// missing output, with VP8_STATUS_INVALID_PARAM.
+bool DecoderAcceptsHeaders(const SourceData& source) {
+  if (memcmp(source.data + 12, "VP8X", 4) != 0) return true;  // features read the image itself
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) return false;
+  config.output.colorspace = MODE_BGR;
+  config.output.is_external_memory = 1;
+  return WebPDecode(source.data, source.size, &config) == VP8_STATUS_INVALID_PARAM;
+}
 
 bool FindFirstFrame(const SourceData& source, PictureBitstream* bitstream) {
   const WebPData whole = {source.data, source.size};
@@ -27,6 +44,7 @@ bool FindFirstFrame(const SourceData& source, PictureBitstream* bitstream) {
 bool FindPictureBitstream(const SourceData& source, const WebPBitstreamFeatures& features,
                           PictureBitstream* bitstream) {
   if (features.has_animation) return FindFirstFrame(source, bitstream);
+  if (!DecoderAcceptsHeaders(source)) return false;
   *bitstream = PictureBitstream{
       source.data, source.size, features.width, features.height, features.has_alpha ? 4 : 3,
       nullptr};

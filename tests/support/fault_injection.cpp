@@ -1,5 +1,7 @@
 #include "tests/support/fault_injection.h"
 
+#include <gtest/gtest.h>
+
 #include <set>
 
 #include "platform/platform.h"
@@ -14,6 +16,15 @@ std::set<void*> live_local;
 int heap_calls = 0;
 int local_calls = 0;
 int lock_calls = 0;
+
+// Every test starts with no fault planned, whatever the one before left.
+class DisarmBetweenTests : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo& /*test*/) override { Arm({}); }
+};
+const bool disarm_registered = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new DisarmBetweenTests);
+  return true;
+}();
 
 void Release(std::set<void*>* live, void* block, int* released) {
   if (live->erase(block) == 1) {

@@ -274,6 +274,27 @@ TEST(FileInput, FilesWhoseBufferWouldNotFitIn32BitsAreRefusedUnread) {
   }
 }
 
+// The largest file whose buffer, with the zero tail, fits in 32 bits is
+// allocated and read: the bound is exact. The read is cut to nothing, so the
+// test neither reads nor touches 4 GiB.
+TEST(FileInput, TheLargestFileWhoseBufferFitsIn32BitsIsRead) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("largest.webp");
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(ftruncate(fileno(file), static_cast<off_t>(0x100000000ull - 257)), 0);
+  fclose(file);
+  fault::Plan nothing_delivered;
+  nothing_delivered.deliver_at_most = 0;
+  fault::Arm(nothing_delivered);
+  PictureCall call = CallWithFile(plugin, Entry::GetPicture, true, path);
+  EXPECT_EQ(call.result, BrokenData) << "read as an empty file";
+  EXPECT_EQ(call.progress, BothReports(&call));
+  EXPECT_EQ(fault::counts().heap_allocated, 1);
+  EXPECT_EQ(fault::counts().reads, 1);
+  EXPECT_TRUE(fault::Balanced());
+}
+
 TEST(FileSource, AShrunkenFileIsTheBytesDeliveredWithAZeroTail) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("shrinks.webp");

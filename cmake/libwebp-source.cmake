@@ -1,0 +1,36 @@
+# libwebp 1.6.0 built from the pinned source that scripts/fetch-libwebp
+# unpacks, as static libraries: libwebp::decode (decoder and demuxer, for the
+# plug-in) and libwebp::encode (encoder, muxer and animation encoder, for the
+# tests' fixtures). The Windows builds always use it; a native build uses it
+# with WEBP_PLUGIN_LIBWEBP_SOURCE, so that the fuzz target instruments the
+# library it ships with.
+get_filename_component(WEBP_SPHA_REPO "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+execute_process(
+  COMMAND "${WEBP_SPHA_REPO}/scripts/fetch-libwebp" --print-dir
+  OUTPUT_VARIABLE WEBP_SPHA_LIBWEBP_SOURCE_DIR
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT EXISTS "${WEBP_SPHA_LIBWEBP_SOURCE_DIR}/.unpacked")
+  message(FATAL_ERROR "libwebp 1.6.0 is not fetched: run scripts/fetch-libwebp first.")
+endif()
+
+# Only the libraries, SIMD on (NEON, or SSE2/SSE4.1/AVX2 with run-time
+# selection), and no threads: the decoder is used without threaded options.
+set(BUILD_SHARED_LIBS OFF)
+set(WEBP_ENABLE_SIMD ON CACHE BOOL "" FORCE)
+set(WEBP_USE_THREAD OFF CACHE BOOL "" FORCE)
+set(WEBP_BUILD_LIBWEBPMUX ON CACHE BOOL "" FORCE)
+foreach(tool ANIM_UTILS CWEBP DWEBP GIF2WEBP IMG2WEBP VWEBP WEBPINFO WEBPMUX EXTRAS)
+  set(WEBP_BUILD_${tool} OFF CACHE BOOL "" FORCE)
+endforeach()
+add_subdirectory("${WEBP_SPHA_LIBWEBP_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/libwebp" EXCLUDE_FROM_ALL)
+
+# Decoder and demuxer, for the plug-in.
+add_library(webp_spha_libwebp_decode INTERFACE)
+target_link_libraries(webp_spha_libwebp_decode INTERFACE webpdemux webp)
+add_library(libwebp::decode ALIAS webp_spha_libwebp_decode)
+
+# Encoder, muxer and animation encoder, for the tests' fixtures.
+add_library(webp_spha_libwebp_encode INTERFACE)
+target_link_libraries(webp_spha_libwebp_encode INTERFACE libwebpmux webpdemux webp sharpyuv)
+target_include_directories(webp_spha_libwebp_encode INTERFACE "${WEBP_SPHA_LIBWEBP_SOURCE_DIR}/src")
+add_library(libwebp::encode ALIAS webp_spha_libwebp_encode)

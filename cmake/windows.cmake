@@ -1,0 +1,39 @@
+# The Windows build: libwebp 1.6.0 compiled in statically, GoogleTest for the
+# test programs, and webp_spha_windows_dll(), which makes the product DLL.
+# Nothing is downloaded here: scripts/fetch-libwebp and the googletest
+# package (installed by scripts/windows-toolchain) provide the sources.
+
+get_filename_component(WEBP_SPHA_REPO "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+enable_language(RC)
+
+# Test programs are listed when ctest runs them under Wine, not while
+# building, so a build needs no Wine.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
+# --- libwebp -----------------------------------------------------------------
+include(${CMAKE_CURRENT_LIST_DIR}/libwebp-source.cmake)
+
+# --- GoogleTest --------------------------------------------------------------
+# Built from Debian's googletest sources; it defines GTest::gtest,
+# GTest::gtest_main, GTest::gmock and GTest::gmock_main.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+
+# --- The product DLL ---------------------------------------------------------
+# Turns a SHARED or MODULE library target into webp.spha in the build tree's
+# top folder: the eleven exports of plugin/webp.def, the version resource, no
+# C++ library, everything but the system DLLs linked in statically, symbols
+# stripped.
+function(webp_spha_windows_dll target)
+  target_sources(${target} PRIVATE
+    "${WEBP_SPHA_REPO}/plugin/webp.def"
+    "${WEBP_SPHA_REPO}/plugin/version.rc")
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+  target_link_options(${target} PRIVATE -nostdlib++ -static -s)
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME webp
+    SUFFIX .spha
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}"
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+endfunction()

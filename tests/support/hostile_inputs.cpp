@@ -1,0 +1,233 @@
+#include "tests/support/hostile_inputs.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr uint32_t Largest24BitSide = (1u << 24) - 1;  // what a VP8X or ANMF size can say
+constexpr int LargestBitstreamSide = 16383;            // what a VP8 or VP8L header can say
+constexpr size_t RiffHeaderSize = 12;                  // "RIFF", size, "WEBP"
+constexpr size_t ChunkHeaderSize = 8;                  // tag, size
+
+void Put(Bytes* out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void Append(Bytes* out, const Bytes& more) { out->insert(out->end(), more.begin(), more.end()); }
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes joined;
+  for (const Bytes& part : parts) Append(&joined, part);
+  return joined;
+}
+
+// A chunk whose size field says declared, followed by payload (and a pad
+// byte when the payload is odd).
+Bytes ChunkClaiming(const char* tag, uint32_t declared, const Bytes& payload) {
+  Bytes chunk(tag, tag + 4);
+  Put(&chunk, declared, 4);
+  Append(&chunk, payload);
+  if (payload.size() % 2 != 0) chunk.push_back(0);
+  return chunk;
+}
+
+Bytes Chunk(const char* tag, const Bytes& payload) {
+  return ChunkClaiming(tag, static_cast<uint32_t>(payload.size()), payload);
+}
+
+Bytes RiffClaiming(uint32_t declared, const Bytes& chunks) {
+  Bytes file = {'R', 'I', 'F', 'F'};
+  Put(&file, declared, 4);
+  Append(&file, {'W', 'E', 'B', 'P'});
+  Append(&file, chunks);
+  return file;
+}
+
+Bytes Riff(const Bytes& chunks) {
+  return RiffClaiming(static_cast<uint32_t>(4 + chunks.size()), chunks);
+}
+
+constexpr uint8_t AlphaFlag = 0x10;
+constexpr uint8_t AnimationFlag = 0x02;
+
+Bytes Vp8x(uint8_t flags, uint32_t canvas_width, uint32_t canvas_height) {
+  Bytes payload = {flags, 0, 0, 0};
+  Put(&payload, canvas_width - 1, 3);
+  Put(&payload, canvas_height - 1, 3);
+  return Chunk("VP8X", payload);
+}
+
+Bytes Anim() { return Chunk("ANIM", {0, 0, 0, 0, 0, 0}); }  // background, loop forever
+
+// An ANMF payload: the frame's place and size on the canvas, then its chunks.
+Bytes FramePayload(uint32_t x, uint32_t y, uint32_t width, uint32_t height, const Bytes& chunks) {
+  Bytes payload;
+  Put(&payload, x / 2, 3);
+  Put(&payload, y / 2, 3);
+  Put(&payload, width - 1, 3);
+  Put(&payload, height - 1, 3);
+  Put(&payload, 100, 3);    // duration
+  payload.push_back(0x02);  // no blending, no disposal
+  Append(&payload, chunks);
+  return payload;
+}
+
+// The image chunk of a still file in the simple format (its only chunk).
+Bytes ImageChunkOf(const Bytes& still) {
+  if (still.size() < RiffHeaderSize + ChunkHeaderSize || memcmp(&still[12], "VP8", 3) != 0) {
+    throw std::runtime_error("not a simple-format still");
+  }
+  return Bytes(still.begin() + RiffHeaderSize, still.end());
+}
+
+// A lossy VP8 payload starts with a 3-byte frame tag and the start code; the
+// 14-bit width and height follow.
+void SetLossySize(Bytes* file, size_t payload_at, int width, int height) {
+  (*file)[payload_at + 6] = static_cast<uint8_t>(width);
+  (*file)[payload_at + 7] = static_cast<uint8_t>(width >> 8 & 0x3F);
+  (*file)[payload_at + 8] = static_cast<uint8_t>(height);
+  (*file)[payload_at + 9] = static_cast<uint8_t>(height >> 8 & 0x3F);
+}
+
+// A lossless VP8L payload starts with the signature byte 0x2F, then width - 1
+// and height - 1 in 14 bits each, the alpha bit and the version.
+void SetLosslessSize(Bytes* file, size_t payload_at, int width, int height) {
+  uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>((*file)[payload_at + 1 + i]) << (8 * i);
+  bits = (bits & 0xF0000000u) | static_cast<uint32_t>(width - 1) |
+         static_cast<uint32_t>(height - 1) << 14;
+  for (int i = 0; i < 4; ++i) (*file)[payload_at + 1 + i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+// The offset of the first chunk with this tag, or throws.
+size_t ChunkAt(const Bytes& file, const char* tag) {
+  for (size_t at = RiffHeaderSize; at + ChunkHeaderSize <= file.size();) {
+    if (memcmp(&file[at], tag, 4) == 0) return at;
+    const uint32_t size = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 |
+                          static_cast<uint32_t>(file[at + 7]) << 24;
+    at += ChunkHeaderSize + size + (size & 1);
+  }
+  throw std::runtime_error(std::string("no chunk ") + tag);
+}
+
+void SetLe32(Bytes* file, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) file->at(at + i) = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+std::vector<HostileInput> HostileInputs() {
+  const int side = LargestBitstreamSide;
+  const Bytes lossy = EncodeLossy(MakePattern(16, 16, false));
+  const Bytes lossless = EncodeLossless(MakePattern(16, 16, true));
+  const Bytes lossy_alpha = EncodeLossy(MakePattern(16, 16, true));  // VP8X, ALPH, VP8
+  const Bytes lossy_chunk = ImageChunkOf(lossy);
+  const Bytes lossless_chunk = ImageChunkOf(lossless);
+  const size_t payload = RiffHeaderSize + ChunkHeaderSize;
+
+  Bytes huge_lossy = lossy;
+  SetLossySize(&huge_lossy, payload, side, side);
+  Bytes huge_lossless = lossless;
+  SetLosslessSize(&huge_lossless, payload, side, side);
+  Bytes huge_lossy_alpha = lossy_alpha;  // the canvas and the frame both grown
+  {
+    const size_t vp8x = ChunkAt(huge_lossy_alpha, "VP8X");
+    for (int i = 0; i < 2; ++i) {
+      huge_lossy_alpha[vp8x + 12 + 3 * i] = static_cast<uint8_t>(side - 1);
+      huge_lossy_alpha[vp8x + 13 + 3 * i] = static_cast<uint8_t>((side - 1) >> 8);
+      huge_lossy_alpha[vp8x + 14 + 3 * i] = 0;
+    }
+    SetLossySize(&huge_lossy_alpha, ChunkAt(huge_lossy_alpha, "VP8 ") + ChunkHeaderSize, side,
+                 side);
+  }
+
+  // Animations on a canvas 2^24 - 1 wide: 256 rows keep its area under 2^32,
+  // the most a header may claim.
+  const uint32_t wide = Largest24BitSide;
+  const uint32_t rows = 256;
+  const Bytes wide_head = Join({Vp8x(AnimationFlag, wide, rows), Anim()});
+  auto animation = [&](const Bytes& frames) { return Riff(Join({wide_head, frames})); };
+  const Bytes far_frame = Chunk("ANMF", FramePayload(wide - 17, rows - 16, 16, 16, lossless_chunk));
+  Bytes frame_past_end = animation(Chunk("ANMF", FramePayload(0, 0, 16, 16, lossless_chunk)));
+  SetLe32(&frame_past_end, ChunkAt(frame_past_end, "ANMF") + 4, 0x10000);
+  Bytes bitstream_past_end = animation(Chunk("ANMF", FramePayload(0, 0, 16, 16, lossless_chunk)));
+  SetLe32(&bitstream_past_end, ChunkAt(bitstream_past_end, "ANMF") + ChunkHeaderSize + 16 + 4,
+          0x10000);
+
+  // Chunk sizes near 2^32 in place of the true ones.
+  auto claiming = [](Bytes file, const char* tag, uint32_t size) {
+    SetLe32(&file, ChunkAt(file, tag) + 4, size);
+    return file;
+  };
+  auto riff_claiming = [](Bytes file, uint32_t size) {
+    SetLe32(&file, 4, size);
+    return file;
+  };
+  Bytes trailing = lossless;
+  trailing.insert(trailing.end(), 100, 0xEE);
+  const Bytes small_animation =
+      EncodeAnimation({MakePattern(16, 16, false, 1), MakePattern(16, 16, false, 2)}, true);
+  Bytes animation_trailing = small_animation;
+  animation_trailing.insert(animation_trailing.end(), 100, 0xEE);
+  const uint32_t lossless_riff = static_cast<uint32_t>(lossless.size() - 8);
+
+  return {
+      // Stills that claim the largest size a bitstream header can say.
+      {"lossy 16383 x 16383 in a few hundred bytes", huge_lossy, 0, side, side, 3},
+      {"lossless 16383 x 16383 in a few hundred bytes", huge_lossless, 0, side, side, 3},
+      {"lossy with alpha, canvas and frame 16383 x 16383", huge_lossy_alpha, 0, side, side, 3},
+
+      {"extended still: a canvas of 2^24 x 255 and no image chunk", Riff(Vp8x(0, 1u << 24, 255)), 0,
+       1 << 24, 255, 3},
+
+      // Animations on enormous canvases.
+      {"animation canvas 16777215 x 16777215: an area beyond 2^32",
+       Riff(Join({Vp8x(AnimationFlag, wide, wide), Anim(), far_frame})), 3, 0, 0, 3},
+      {"animation canvas 16777215 x 256 without frames", animation({}), 0, wide, rows, 3},
+      {"animation canvas 16777215 x 256, a real frame at its far corner", animation(far_frame), 0,
+       wide, rows, 0},
+      {"animation canvas 16777215 x 256, a frame beyond the canvas",
+       animation(Chunk("ANMF", FramePayload(wide - 1, 0, 16, 16, lossless_chunk))), 0, wide, rows,
+       3},
+      {"animation canvas 16777215 x 256, a frame header claiming the whole canvas: the 16 x 16 "
+       "bitstream's own size counts",
+       animation(Chunk("ANMF", FramePayload(0, 0, wide, rows, lossless_chunk))), 0, wide, rows, 0},
+      {"animation canvas 16777215 x 256, a frame chunk past the end", frame_past_end, 0, wide, rows,
+       3},
+      {"animation canvas 16777215 x 256, a frame bitstream past the end", bitstream_past_end, 0,
+       wide, rows, 3},
+      {"animation canvas 16777215 x 256, a frame with no bitstream",
+       animation(Chunk("ANMF", FramePayload(0, 0, 16, 16, {}))), 0, wide, rows, 3},
+      {"animation flag with a still's image chunk instead of frames",
+       Riff(Join({wide_head, lossless_chunk})), 0, wide, rows, 3},
+
+      // Chunk sizes near 2^32.
+      {"lossless chunk size 0xFFFFFFFF", claiming(lossless, "VP8L", 0xFFFFFFFFu), 3, 0, 0, 3},
+      {"lossy chunk size 0xFFFFFFF6", claiming(lossy, "VP8 ", 0xFFFFFFF6u), 3, 0, 0, 3},
+      {"VP8X chunk size 0xFFFFFFF6", claiming(lossy_alpha, "VP8X", 0xFFFFFFF6u), 3, 0, 0, 3},
+      {"alpha chunk size 0xFFFFFFF0: the VP8X header alone answers the information",
+       claiming(lossy_alpha, "ALPH", 0xFFFFFFF0u), 0, 16, 16, 3},
+      {"frame chunk size 0xFFFFFFF0", claiming(small_animation, "ANMF", 0xFFFFFFF0u), 0, 16, 16, 3},
+      {"unknown chunk of size 0xFFFFFFFE before the image",
+       Riff(Join({Vp8x(0, 16, 16), ChunkClaiming("ZZZZ", 0xFFFFFFFEu, {}), lossy_chunk})), 3, 0, 0,
+       3},
+
+      // RIFF sizes that disagree with the file.
+      {"RIFF size 0xFFFFFFFF", riff_claiming(lossless, 0xFFFFFFFFu), 3, 0, 0, 3},
+      {"RIFF size 0xFFFFFFF4, beyond the file", riff_claiming(lossless, 0xFFFFFFF4u), 0, 16, 16, 3},
+      {"RIFF size 1000 bytes beyond the file", riff_claiming(lossless, lossless_riff + 1000), 0, 16,
+       16, 3},
+      {"RIFF size smaller than its image chunk", riff_claiming(lossless, lossless_riff - 20), 3, 0,
+       0, 3},
+      {"RIFF size 0", riff_claiming(lossless, 0), 3, 0, 0, 3},
+      {"RIFF size 4: the WEBP tag alone", riff_claiming(lossless, 4), 3, 0, 0, 3},
+      {"RIFF size exact, 100 bytes of garbage behind the file", trailing, 0, 16, 16, 0},
+      {"animation, 100 bytes of garbage behind the file", animation_trailing, 0, 16, 16, 0},
+      {"animation, RIFF size cutting the last frame",
+       riff_claiming(small_animation, static_cast<uint32_t>(small_animation.size() - 8 - 40)), 0,
+       16, 16, 3},
+  };
+}
