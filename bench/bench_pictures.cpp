@@ -1,0 +1,135 @@
+#include "bench/bench_pictures.h"
+
+#include <webp/decode.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+// Raise it when the pictures change, so that stale cached files are not used.
+constexpr int PictureGeneration = 1;
+
+uint8_t Clamp(double value) {
+  return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value + 0.5);
+}
+
+// Value noise: random levels on a square lattice of this spacing, blended
+// smoothly in between, from -1 to 1.
+double LatticeNoise(int x, int y, int spacing, uint32_t seed) {
+  auto level = [seed](int column, int row) {
+    uint32_t hash = static_cast<uint32_t>(column) * 73856093u ^
+                    static_cast<uint32_t>(row) * 19349663u ^ seed * 83492791u;
+    hash = (hash ^ (hash >> 13)) * 1274126177u;
+    return static_cast<double>((hash >> 8) & 0xFFFF) / 32767.5 - 1;
+  };
+  const int column = x / spacing, row = y / spacing;
+  const double across = static_cast<double>(x % spacing) / spacing;
+  const double down = static_cast<double>(y % spacing) / spacing;
+  const double top = level(column, row) + (level(column + 1, row) - level(column, row)) * across;
+  const double bottom =
+      level(column, row + 1) + (level(column + 1, row + 1) - level(column, row + 1)) * across;
+  return top + (bottom - top) * down;
+}
+
+// What a photo is to the encoder: smooth fields (waves and gradients of a few
+// hundred pixels, different per channel), texture a few pixels across, and a
+// little sensor-like grain. Pure noise would make lossless pathological, and
+// smooth fields alone would make lossy unrealistically small. shift pans the
+// scene to the left, for the frames of an animation; with_alpha adds a
+// smooth vignette, opaque in the middle and fully transparent in the corners.
+Image MakePhotoLike(int width, int height, bool with_alpha, int shift = 0) {
+  Image image{width, height, Bytes(static_cast<size_t>(width) * height * 4)};
+  constexpr double Pi = 3.14159265358979;
+  std::vector<double> across[3], down[3];
+  for (int channel = 0; channel < 3; ++channel) {
+    across[channel].resize(width);
+    down[channel].resize(height);
+    for (int x = 0; x < width; ++x) {
+      across[channel][x] = 45 * std::sin(2 * Pi * (x + shift) / (700.0 + 230 * channel) + channel) +
+                           30.0 * (x + shift) / (width + 1);
+    }
+    for (int y = 0; y < height; ++y) {
+      down[channel][y] =
+          40 * std::cos(2 * Pi * y / (530.0 + 170 * channel) + 2 * channel) + 50.0 * y / height;
+    }
+  }
+  uint32_t grain = 12345;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* pixel = &image.rgba[(static_cast<size_t>(y) * width + x) * 4];
+      // The texture is shared by the channels, as light and shade are.
+      const double texture =
+          22 * LatticeNoise(x + shift, y, 9, 1) + 14 * LatticeNoise(x + shift, y, 3, 2);
+      for (int channel = 0; channel < 3; ++channel) {
+        grain = grain * 1103515245u + 12345u;
+        const int level = static_cast<int>((grain >> 16) & 7) - 3;  // -3 to +4 levels
+        pixel[channel] = Clamp(90 + across[channel][x] + down[channel][y] +
+                               across[channel][x] * down[channel][y] / 90 + texture + level);
+      }
+      double alpha = 255;
+      if (with_alpha) {
+        const double dx = (x - width / 2.0) / (width / 2.0);
+        const double dy = (y - height / 2.0) / (height / 2.0);
+        alpha = 255 * 2.5 * (1.25 - std::sqrt(dx * dx + dy * dy));
+      }
+      pixel[3] = Clamp(alpha);
+    }
+  }
+  return image;
+}
+
+Bytes MakeAnimation() {
+  std::vector<Image> frames;
+  for (int frame = 0; frame < 100; ++frame)
+    frames.push_back(MakePhotoLike(400, 300, false, 4 * frame));
+  return EncodeAnimation(frames, false);
+}
+
+bool ReadWholeFile(const std::string& path, Bytes* bytes) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return !bytes->empty();
+}
+
+// The cached file if libwebp accepts its header, else a new encode, written
+// beside it first and renamed so that an interrupted run leaves no half file.
+BenchPicture CachedPicture(const std::string& folder, const std::string& name,
+                           const std::function<Bytes()>& encode) {
+  BenchPicture picture{
+      name, folder + "/" + name + "-" + std::to_string(PictureGeneration) + ".webp", {}};
+  if (ReadWholeFile(picture.path, &picture.bytes) &&
+      WebPGetInfo(picture.bytes.data(), picture.bytes.size(), nullptr, nullptr)) {
+    return picture;
+  }
+  fprintf(stderr, "encoding %s into %s\n", name.c_str(), picture.path.c_str());
+  picture.bytes = encode();
+  std::filesystem::create_directories(folder);
+  const std::string partial = picture.path + ".partial";
+  if (!WriteFile(partial, picture.bytes)) throw std::runtime_error("cannot write " + partial);
+  std::filesystem::rename(partial, picture.path);
+  return picture;
+}
+
+}  // namespace
+
+std::vector<BenchPicture> LoadBenchPictures(const std::string& cache_folder) {
+  constexpr int Width = 4000, Height = 3000;
+  return {
+      CachedPicture(cache_folder, "lossy_12mp",
+                    [] { return EncodeLossy(MakePhotoLike(Width, Height, false)); }),
+      CachedPicture(cache_folder, "lossy_alpha_12mp",
+                    [] { return EncodeLossy(MakePhotoLike(Width, Height, true)); }),
+      CachedPicture(cache_folder, "lossless_12mp",
+                    [] { return EncodeLossless(MakePhotoLike(Width, Height, false)); }),
+      CachedPicture(cache_folder, "animation_100", MakeAnimation),
+      CachedPicture(cache_folder, "small_64",
+                    [] { return EncodeLossy(MakePhotoLike(64, 64, false)); }),
+  };
+}

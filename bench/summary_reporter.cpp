@@ -1,0 +1,142 @@
+#include "bench/summary_reporter.h"
+
+#include <sched.h>
+
+#include <cstdio>
+#include <ostream>
+
+namespace {
+
+std::string KindOf(const std::string& name) { return name.substr(0, name.find('/')); }
+
+std::string PictureOf(const std::string& name) {
+  const size_t slash = name.find('/');
+  return slash == std::string::npos ? std::string() : name.substr(slash + 1);
+}
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The processors this run may use, to show whether it was pinned.
+std::string AllowedProcessors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return "unknown";
+  std::string list;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) list += (list.empty() ? "" : ",") + std::to_string(cpu);
+  }
+  return list;
+}
+
+}  // namespace
+
+void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
+  ConsoleReporter::ReportRuns(runs);
+  for (const Run& run : runs) {
+    if (run.error_occurred) continue;
+    // With repetitions, the median stands for the benchmark; without, the run.
+    const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+    if (run.run_type == Run::RT_Aggregate && !median) continue;
+    const std::string& name = run.run_name.function_name;
+    if (!median && results_.count(name) != 0) continue;  // a later repetition
+    Result result{run.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit),
+                  {}};
+    for (const auto& [counter, value] : run.counters) result.counters[counter] = value;
+    if (KindOf(name) == bench_kind::Bare) pictures_.insert(PictureOf(name));
+    results_[name] = result;
+  }
+}
+
+const SummaryReporter::Result* SummaryReporter::Find(const std::string& kind,
+                                                     const std::string& picture) const {
+  const auto found = results_.find(kind + "/" + picture);
+  return found == results_.end() ? nullptr : &found->second;
+}
+
+void SummaryReporter::PrintLoads() const {
+  std::ostream& out = GetOutputStream();
+  out << "\nGetPictureW against libwebp's bare decode from memory (real time, us per load;"
+         " overhead = plug-in - bare; paired = the three loads in turn in one benchmark)\n";
+  char line[256];
+  const char* layout = "%-18s %11s %11s %11s %11s %9s %11s %11s %11s %11s\n";
+  snprintf(line, sizeof line, layout, "picture", "bare", "memory", "file", "memory/bare",
+           "file/bare", "memory ovh", "file ovh", "paired m/b", "paired f/b");
+  out << line;
+  for (const std::string& picture : pictures_) {
+    const double bare = Find(bench_kind::Bare, picture)->microseconds;
+    std::string columns[8];
+    const char* kinds[] = {bench_kind::FromMemory, bench_kind::FromFile};
+    for (int at = 0; at < 2; ++at) {
+      const Result* load = Find(kinds[at], picture);
+      if (load == nullptr) continue;
+      columns[at] = Format("%.1f", load->microseconds);
+      columns[2 + at] = Format("%.4f", load->microseconds / bare);
+      columns[4 + at] = Format("%+.1f", load->microseconds - bare);
+    }
+    const char* paired_counters[] = {bench_counter::PairedMemoryPerBare,
+                                     bench_counter::PairedFilePerBare};
+    if (const Result* paired = Find(bench_kind::Paired, picture)) {
+      for (int at = 0; at < 2; ++at) {
+        const auto found = paired->counters.find(paired_counters[at]);
+        if (found != paired->counters.end()) columns[6 + at] = Format("%.4f", found->second);
+      }
+    }
+    snprintf(line, sizeof line, layout, picture.c_str(), Format("%.1f", bare).c_str(),
+             columns[0].c_str(), columns[1].c_str(), columns[2].c_str(), columns[3].c_str(),
+             columns[4].c_str(), columns[5].c_str(), columns[6].c_str(), columns[7].c_str());
+    out << line;
+  }
+}
+
+void SummaryReporter::PrintOtherEntries() const {
+  std::ostream& out = GetOutputStream();
+  out << "\nOther entries (real time, us per call)\n";
+  for (const auto& [name, result] : results_) {
+    const std::string kind = KindOf(name);
+    if (kind == bench_kind::Bare || kind == bench_kind::FromMemory ||
+        kind == bench_kind::FromFile || kind == bench_kind::Paired) {
+      continue;
+    }
+    char line[256];
+    snprintf(line, sizeof line, "%-40s %12.3f\n", name.c_str(), result.microseconds);
+    out << line;
+  }
+}
+
+void SummaryReporter::PrintPeaks() const {
+  std::ostream& out = GetOutputStream();
+  out << "\nPeak heap during one load, as a multiple of the bitmap (height x stride)\n";
+  char line[256];
+  snprintf(line, sizeof line, "%-18s %10s %10s %10s %22s\n", "picture", "bare", "memory", "file",
+           "file/(bitmap+input)");
+  out << line;
+  for (const std::string& picture : pictures_) {
+    std::string columns[4];
+    const char* kinds[] = {bench_kind::Bare, bench_kind::FromMemory, bench_kind::FromFile};
+    bool measured = false;
+    for (int at = 0; at < 3; ++at) {
+      const Result* load = Find(kinds[at], picture);
+      if (load == nullptr || load->counters.count(bench_counter::PeakPerBitmap) == 0) continue;
+      measured = true;
+      columns[at] = Format("%.3f", load->counters.at(bench_counter::PeakPerBitmap));
+      if (load->counters.count(bench_counter::PeakPerBitmapAndInput) != 0) {
+        columns[3] = Format("%.3f", load->counters.at(bench_counter::PeakPerBitmapAndInput));
+      }
+    }
+    if (!measured) continue;
+    snprintf(line, sizeof line, "%-18s %10s %10s %10s %22s\n", picture.c_str(), columns[0].c_str(),
+             columns[1].c_str(), columns[2].c_str(), columns[3].c_str());
+    out << line;
+  }
+}
+
+void SummaryReporter::Finalize() {
+  ConsoleReporter::Finalize();
+  GetOutputStream() << "\nRan on processors " << AllowedProcessors() << "\n";
+  PrintLoads();
+  PrintOtherEntries();
+  PrintPeaks();
+}

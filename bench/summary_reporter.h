@@ -1,0 +1,51 @@
+// The console output of Google Benchmark, followed by a summary: each
+// picture's plug-in loads against libwebp's bare decode of the same bytes in
+// memory, the other entries' times, and the peak memory of the large loads.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// Benchmark names are "<kind>/<picture>"; the summary pairs them by picture.
+namespace bench_kind {
+constexpr const char* Bare = "bare_decode";
+constexpr const char* FromMemory = "GetPictureW_memory";
+constexpr const char* FromFile = "GetPictureW_file";
+// The three loads above in turn, in one benchmark.
+constexpr const char* Paired = "paired";
+}  // namespace bench_kind
+
+namespace bench_counter {
+// Of the loads whose peak memory is measured.
+constexpr const char* PeakPerBitmap = "peak/bitmap";
+constexpr const char* PeakPerBitmapAndInput = "peak/(bitmap+input)";
+// Of the paired benchmark: the loads' summed times over the bare decode's.
+constexpr const char* PairedMemoryPerBare = "memory/bare";
+constexpr const char* PairedFilePerBare = "file/bare";
+}  // namespace bench_counter
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  using ConsoleReporter::ConsoleReporter;
+  void ReportRuns(const std::vector<Run>& runs) override;
+  void Finalize() override;
+
+ private:
+  struct Result {
+    double microseconds;  // real time per call
+    std::map<std::string, double> counters;
+  };
+  const Result* Find(const std::string& kind, const std::string& picture) const;
+  void PrintLoads() const;
+  void PrintOtherEntries() const;
+  void PrintPeaks() const;
+
+  // By benchmark name, so that the summary keeps one order however the runs
+  // were shuffled: the median, or the only run.
+  std::map<std::string, Result> results_;
+  std::set<std::string> pictures_;  // those with a bare decode
+};

@@ -1,0 +1,242 @@
+// Speed and peak memory of the shipped webp.spha, loaded the way a host loads
+// it, against libwebp's bare decode of the same bytes in memory, in one run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "bench/bench_pictures.h"
+#include "bench/counting_allocator.h"
+#include "bench/summary_reporter.h"
+#include "plugin/host_types.h"
+#include "tools/plugin_library.h"
+#include "tools/text.h"
+
+namespace {
+
+constexpr uint32_t FileFlag = 0;
+constexpr uint32_t MemoryFlag = 1;
+// Loads of bitmaps at least this large also measure their peak memory.
+constexpr size_t PeakMeasuredFrom = 1 << 20;
+
+// One picture as the benchmarks use it.
+struct Subject {
+  BenchPicture picture;
+  std::u16string wide_path;
+  size_t bitmap_size;  // height x stride of the bitmap the plug-in returns
+};
+
+// libwebp alone decoding what the plug-in decodes: the whole still, or an
+// animation's first frame, into BGRA when it has alpha, else BGR. The pixels
+// are released with WebPFree.
+uint8_t* BareDecode(const Bytes& bytes, int* width, int* height, int* bytes_per_pixel) {
+  WebPBitstreamFeatures features;
+  if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) return nullptr;
+  if (!features.has_animation) {
+    *bytes_per_pixel = features.has_alpha ? 4 : 3;
+    return features.has_alpha ? WebPDecodeBGRA(bytes.data(), bytes.size(), width, height)
+                              : WebPDecodeBGR(bytes.data(), bytes.size(), width, height);
+  }
+  const WebPData whole = {bytes.data(), bytes.size()};
+  WebPDemuxer* demuxer = WebPDemux(&whole);
+  WebPIterator frame;
+  uint8_t* pixels = nullptr;
+  if (demuxer != nullptr && WebPDemuxGetFrame(demuxer, 1, &frame)) {
+    *bytes_per_pixel = frame.has_alpha ? 4 : 3;
+    pixels = frame.has_alpha
+                 ? WebPDecodeBGRA(frame.fragment.bytes, frame.fragment.size, width, height)
+                 : WebPDecodeBGR(frame.fragment.bytes, frame.fragment.size, width, height);
+    WebPDemuxReleaseIterator(&frame);
+  }
+  WebPDemuxDelete(demuxer);
+  return pixels;
+}
+
+bool BareLoad(const Subject& subject) {
+  int width = 0, height = 0, bytes_per_pixel = 0;
+  uint8_t* pixels = BareDecode(subject.picture.bytes, &width, &height, &bytes_per_pixel);
+  WebPFree(pixels);
+  return pixels != nullptr;
+}
+
+size_t BitmapSizeOf(const Bytes& bytes) {
+  int width = 0, height = 0, bytes_per_pixel = 0;
+  uint8_t* pixels = BareDecode(bytes, &width, &height, &bytes_per_pixel);
+  WebPFree(pixels);
+  const size_t stride = (static_cast<size_t>(width) * bytes_per_pixel + 3) & ~size_t{3};
+  return pixels == nullptr ? 0 : stride * height;
+}
+
+// A picture load through the plug-in, its handles released as the host does.
+bool PluginLoad(const PluginEntries& plugin, const Subject& subject, bool from_file) {
+  HLOCAL header = nullptr, bits = nullptr;
+  const int32_t result =
+      from_file
+          ? plugin.GetPictureW(subject.wide_path.c_str(), 0, FileFlag, &header, &bits, nullptr, 0)
+          : plugin.GetPictureW(reinterpret_cast<const char16_t*>(subject.picture.bytes.data()),
+                               static_cast<int32_t>(subject.picture.bytes.size()), MemoryFlag,
+                               &header, &bits, nullptr, 0);
+  if (result != Success) return false;
+  ReleaseHostHandle(header);
+  ReleaseHostHandle(bits);
+  return true;
+}
+
+// The most heap one load holds beyond what was in use before it.
+template <typename Load>
+size_t PeakOf(const Load& load) {
+  const size_t before = CountedLiveBytes();
+  RestartCountedPeak();
+  load();
+  return CountedPeakBytes() - before;
+}
+
+// Times the load; for a large bitmap one more load measures the peak memory.
+// input_owned: the load reads the file into a buffer of its own.
+template <typename Load>
+void Measure(benchmark::State& state, const Subject& subject, bool input_owned, const Load& load) {
+  for (auto _ : state) {
+    if (!load()) {
+      state.SkipWithError("the load failed");
+      return;
+    }
+  }
+  if (subject.bitmap_size < PeakMeasuredFrom) return;
+  const size_t peak = PeakOf(load);
+  if (peak < subject.bitmap_size) {
+    state.SkipWithError("the counting allocator did not see the bitmap being allocated");
+    return;
+  }
+  state.counters[bench_counter::PeakPerBitmap] = static_cast<double>(peak) / subject.bitmap_size;
+  if (input_owned) {
+    state.counters[bench_counter::PeakPerBitmapAndInput] =
+        static_cast<double>(peak) / (subject.bitmap_size + subject.picture.bytes.size());
+  }
+}
+
+// The three loads of one picture in turn, the first of them rotating, each
+// timed on its own: the ratios of their summed times are paired samples, so a
+// change in the machine's load between benchmarks does not skew them.
+void MeasurePaired(benchmark::State& state, const PluginEntries& plugin, const Subject& subject) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration spent[3] = {};  // bare, from memory, from file
+  const auto load = [&](int which) {
+    return which == 0 ? BareLoad(subject) : PluginLoad(plugin, subject, which == 2);
+  };
+  int first = 0;
+  for (auto _ : state) {
+    for (int step = 0; step < 3; ++step) {
+      const int which = (first + step) % 3;
+      const Clock::time_point start = Clock::now();
+      if (!load(which)) {
+        state.SkipWithError("the load failed");
+        return;
+      }
+      spent[which] += Clock::now() - start;
+    }
+    first = (first + 1) % 3;
+  }
+  const double bare = std::chrono::duration<double>(spent[0]).count();
+  state.counters[bench_counter::PairedMemoryPerBare] =
+      std::chrono::duration<double>(spent[1]).count() / bare;
+  state.counters[bench_counter::PairedFilePerBare] =
+      std::chrono::duration<double>(spent[2]).count() / bare;
+}
+
+// Every benchmark reports wall time, which is what a person opening a picture
+// waits for, in microseconds.
+template <typename Body>
+benchmark::internal::Benchmark* Register(const std::string& name, Body body) {
+  return benchmark::RegisterBenchmark(name.c_str(), body)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime();
+}
+
+void RegisterLoads(const PluginEntries& plugin, const Subject& subject) {
+  const std::string& name = subject.picture.name;
+  Register(std::string(bench_kind::Bare) + "/" + name, [&subject](benchmark::State& state) {
+    Measure(state, subject, false, [&] { return BareLoad(subject); });
+  });
+  Register(std::string(bench_kind::FromMemory) + "/" + name,
+           [&plugin, &subject](benchmark::State& state) {
+             Measure(state, subject, false, [&] { return PluginLoad(plugin, subject, false); });
+           });
+  Register(std::string(bench_kind::FromFile) + "/" + name,
+           [&plugin, &subject](benchmark::State& state) {
+             Measure(state, subject, true, [&] { return PluginLoad(plugin, subject, true); });
+           });
+  const auto paired = [&plugin, &subject](benchmark::State& state) {
+    MeasurePaired(state, plugin, subject);
+  };
+  // Long enough for several rounds of three 12-MP loads in each repetition.
+  Register(std::string(bench_kind::Paired) + "/" + name, paired)->MinTime(3);
+  Register("GetPictureInfoW_file/" + name, [&plugin, &subject](benchmark::State& state) {
+    PictureInfoRecord record;
+    for (auto _ : state) {
+      if (plugin.GetPictureInfoW(subject.wide_path.c_str(), 0, FileFlag, &record) != Success) {
+        state.SkipWithError("the information entry failed");
+        return;
+      }
+      benchmark::DoNotOptimize(record);
+    }
+  });
+}
+
+// Both detection entries, accepting by the signature at the head pointer and,
+// for a head without it, by the name's extension.
+void RegisterDetection(const PluginEntries& plugin, const Bytes& webp_head) {
+  static const uint8_t png_head[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto head = reinterpret_cast<uintptr_t>(webp_head.data());
+  const auto other_head = reinterpret_cast<uintptr_t>(png_head);
+  struct Case {
+    const char* name;
+    bool wide;
+    uintptr_t head;
+  };
+  for (const Case& detection :
+       {Case{"IsSupportedW/head", true, head}, Case{"IsSupportedW/name", true, other_head},
+        Case{"IsSupported/head", false, head}, Case{"IsSupported/name", false, other_head}}) {
+    Register(detection.name, [&plugin, detection](benchmark::State& state) {
+      for (auto _ : state) {
+        const int32_t supported = detection.wide
+                                      ? plugin.IsSupportedW(u"photo.webp", detection.head)
+                                      : plugin.IsSupported("photo.webp", detection.head);
+        if (supported != 1) {
+          state.SkipWithError("the detection entry said no");
+          return;
+        }
+      }
+    });
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const PluginLibrary library(DefaultPluginPath());
+  if (!library.ok()) {
+    fprintf(stderr, "webp-bench: %s\n", library.error().c_str());
+    return 1;
+  }
+  std::vector<std::unique_ptr<Subject>> subjects;
+  for (BenchPicture& picture : LoadBenchPictures(WEBP_BENCH_PICTURES)) {
+    const size_t bitmap_size = BitmapSizeOf(picture.bytes);
+    const std::u16string wide_path = Utf16(picture.path);
+    subjects.push_back(
+        std::make_unique<Subject>(Subject{std::move(picture), wide_path, bitmap_size}));
+  }
+  for (const auto& subject : subjects) RegisterLoads(library.entries(), *subject);
+  RegisterDetection(library.entries(), subjects.back()->picture.bytes);  // the 64 x 64 one
+
+  SummaryReporter reporter(isatty(STDOUT_FILENO) ? SummaryReporter::OO_ColorTabular
+                                                 : SummaryReporter::OO_Tabular);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
