@@ -190,6 +190,13 @@ bool WriteFile(const std::string& path, const Bytes& bytes) {
   return fclose(file) == 0 && written;
 }
 
+bool WriteSparseFile(const std::string& path, uint64_t size) {
+  if (!WriteFile(path, {})) return false;
+  std::error_code error;
+  std::filesystem::resize_file(path, size, error);
+  return !error;
+}
+
 TemporaryDirectory::TemporaryDirectory() {
   const std::filesystem::path base = std::filesystem::temp_directory_path();
   for (unsigned attempt = 0;; ++attempt) {

@@ -59,6 +59,10 @@ Bytes BitmapHeaderFor(const Bitmap& bitmap);
 // Writes bytes to a new file at path; returns false on failure.
 bool WriteFile(const std::string& path, const Bytes& bytes);
 
+// Writes a file of this size that holds no data (sparse where the file
+// system allows, so that even 4 GiB and more take no room).
+bool WriteSparseFile(const std::string& path, uint64_t size);
+
 // A fresh directory for one test's files, removed with its contents.
 class TemporaryDirectory {
  public:

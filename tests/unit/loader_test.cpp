@@ -1,9 +1,7 @@
 // The loader's input acquisition, gate, information answer and single
 // ending, with failures injected at every step.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "loader/load_picture.h"
@@ -260,10 +258,7 @@ TEST(FileInput, FilesWhoseBufferWouldNotFitIn32BitsAreRefusedUnread) {
   const std::string path = directory.Path("huge.webp");
   for (uint64_t size : {0x100000000ull - 256, 0x100000000ull - 1, 0x100000000ull, 0x140000000ull}) {
     SCOPED_TRACE(size);
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(ftruncate(fileno(file), static_cast<off_t>(size)), 0);
-    fclose(file);
+    ASSERT_TRUE(WriteSparseFile(path, size));
     fault::Arm({});
     PictureCall call = CallWithFile(plugin, Entry::GetPicture, true, path);
     EXPECT_EQ(call.result, OutOfMemory);
@@ -280,10 +275,7 @@ TEST(FileInput, FilesWhoseBufferWouldNotFitIn32BitsAreRefusedUnread) {
 TEST(FileInput, TheLargestFileWhoseBufferFitsIn32BitsIsRead) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("largest.webp");
-  FILE* file = fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  ASSERT_EQ(ftruncate(fileno(file), static_cast<off_t>(0x100000000ull - 257)), 0);
-  fclose(file);
+  ASSERT_TRUE(WriteSparseFile(path, 0x100000000ull - 257));
   fault::Plan nothing_delivered;
   nothing_delivered.deliver_at_most = 0;
   fault::Arm(nothing_delivered);

@@ -43,8 +43,7 @@ TEST(StandIn, AReadDeliversEverythingAskedUnlessTheDataEnds) {
 TEST(StandIn, TheSizeQueryHas64Bits) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("sparse");
-  ASSERT_TRUE(WriteFile(path, {}));
-  ASSERT_EQ(truncate(path.c_str(), 0x123456789ll), 0);
+  ASSERT_TRUE(WriteSparseFile(path, 0x123456789ull));
   HANDLE file = CreateFileW(AsWideText(Utf16(path).c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
