@@ -11,23 +11,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tools/file_bytes.h"
 #include "tools/plugin_library.h"
 
 namespace {
 
 constexpr uint32_t MemoryInput = 1;
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
-}
 
 // One load in milliseconds, or a negative value when it fails.
 double TimeOneLoad(const PluginEntries& plugin, const std::vector<uint8_t>& bytes) {

@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tools/file_bytes.h"
 #include "tools/plugin_library.h"
 #include "tools/text.h"
 
@@ -47,13 +47,6 @@ int FailWith(int32_t code) {
     if (result.code == code) return Fail(std::string(result.name) + ": " + result.meaning);
   }
   return Fail("unknown result code " + std::to_string(code));
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
 }
 
 // The file's first bytes, as a host reads them before asking; zero-padded.
