@@ -4,6 +4,23 @@
 
 namespace {
 
+// libwebp's default decode of data into rows the caller owns: fancy
+// upsampling and the in-loop filter on, no dithering, scaling, cropping or
+// threads; bottom row first.
+VP8StatusCode DecodeIntoRows(const uint8_t* data, size_t data_size, WEBP_CSP_MODE colorspace,
+                             uint8_t* rows, size_t stride, size_t rows_size) {
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config))
+    return VP8_STATUS_UNSUPPORTED_FEATURE;  // a libwebp of another ABI
+  config.output.colorspace = colorspace;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = rows;
+  config.output.u.RGBA.stride = static_cast<int>(stride);
+  config.output.u.RGBA.size = rows_size;
+  config.options.flip = 1;
+  return WebPDecode(data, data_size, &config);
+}
+
 // WebPGetFeatures answers an extended-format (VP8X) still from its canvas
 // alone when the image chunk behind it is missing or cut short, and the
 // handles are sized from those features before the decode. Such a still must
@@ -12,11 +29,8 @@ namespace {
 // missing output, with VP8_STATUS_INVALID_PARAM.
 bool DecoderAcceptsHeaders(const SourceData& source) {
   if (memcmp(source.data + 12, "VP8X", 4) != 0) return true;  // features read the image itself
-  WebPDecoderConfig config;
-  if (!WebPInitDecoderConfig(&config)) return false;
-  config.output.colorspace = MODE_BGR;
-  config.output.is_external_memory = 1;
-  return WebPDecode(source.data, source.size, &config) == VP8_STATUS_INVALID_PARAM;
+  return DecodeIntoRows(source.data, source.size, MODE_BGR, nullptr, 0, 0) ==
+         VP8_STATUS_INVALID_PARAM;
 }
 
 bool FindFirstFrame(const SourceData& source, PictureBitstream* bitstream) {
@@ -52,15 +66,9 @@ bool FindPictureBitstream(const SourceData& source, const WebPBitstreamFeatures&
 }
 
 bool DecodeBottomUp(const PictureBitstream& bitstream, uint8_t* rows, size_t stride, size_t size) {
-  WebPDecoderConfig config;
-  if (!WebPInitDecoderConfig(&config)) return false;
-  config.output.colorspace = bitstream.bytes_per_pixel == 4 ? MODE_BGRA : MODE_BGR;
-  config.output.is_external_memory = 1;
-  config.output.u.RGBA.rgba = rows;
-  config.output.u.RGBA.stride = static_cast<int>(stride);
-  config.output.u.RGBA.size = size;
-  config.options.flip = 1;
-  return WebPDecode(bitstream.data, bitstream.size, &config) == VP8_STATUS_OK;
+  return DecodeIntoRows(bitstream.data, bitstream.size,
+                        bitstream.bytes_per_pixel == 4 ? MODE_BGRA : MODE_BGR, rows, stride,
+                        size) == VP8_STATUS_OK;
 }
 
 void ReleasePictureBitstream(PictureBitstream* bitstream) {
