@@ -15,13 +15,13 @@ bool IsFileInput(uint32_t flag) {
 ResultCode LoadNarrow(const char* source, int32_t offset_or_size, uint32_t flag, void* destination,
                       HLOCAL* bits_handle, ProgressCallback progress, intptr_t opaque,
                       LoadMode mode) {
-  if (!IsFileInput(flag)) {
-    return LoadPicture(source, static_cast<uint32_t>(offset_or_size), flag, destination,
-                       bits_handle, progress, opaque, mode);
-  }
   char16_t wide[PathCapacity];
-  WidenPath(source, wide);
-  return LoadPicture(wide, static_cast<uint32_t>(offset_or_size), flag, destination, bits_handle,
+  const void* routed = source;
+  if (IsFileInput(flag)) {
+    WidenPath(source, wide);
+    routed = wide;
+  }
+  return LoadPicture(routed, static_cast<uint32_t>(offset_or_size), flag, destination, bits_handle,
                      progress, opaque, mode);
 }
 
