@@ -1,9 +1,8 @@
 # libwebp 1.6.0 built from the pinned source that scripts/fetch-libwebp
 # unpacks, as static libraries: libwebp::decode (decoder and demuxer, for the
 # plug-in) and libwebp::encode (encoder, muxer and animation encoder, for the
-# tests' fixtures). The Windows builds always use it; a native build uses it
-# with WEBP_PLUGIN_LIBWEBP_SOURCE, so that the fuzz target instruments the
-# library it ships with.
+# tests' fixtures and the benchmark). Every build uses it unless a native
+# one asks for the system's libwebp (cmake/native-libwebp.cmake).
 get_filename_component(WEBP_SPHA_REPO "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 execute_process(
   COMMAND "${WEBP_SPHA_REPO}/scripts/fetch-libwebp" --print-dir
