@@ -26,9 +26,10 @@ bool HasWebpExtension(const Char* name) {
   return *text == 0;
 }
 
-}  // namespace
+enum class Head { Signed, Unsigned, Unreadable };
 
-int32_t IsSupportedW(const char16_t* name, uintptr_t head_or_handle) {
+// What the head, or the window read from the handle, holds.
+Head ExamineHead(uintptr_t head_or_handle) {
   const uint8_t* head = reinterpret_cast<const uint8_t*>(head_or_handle);
   uint8_t window[DetectionWindow];
   if (head_or_handle <= HighestHandleValue) {
@@ -37,15 +38,30 @@ int32_t IsSupportedW(const char16_t* name, uintptr_t head_or_handle) {
     DWORD delivered = 0;
     if (!ReadFile(reinterpret_cast<HANDLE>(head_or_handle), window, DetectionWindow, &delivered,
                   nullptr)) {
-      return 0;
+      return Head::Unreadable;
     }
     head = window;
   }
-  if (HasWebpSignature(head)) return 1;
+  return HasWebpSignature(head) ? Head::Signed : Head::Unsigned;
+}
+
+}  // namespace
+
+// The two entries share their work through ExamineHead, never by calling each
+// other: an exported name may resolve to another module's entry.
+int32_t IsSupportedW(const char16_t* name, uintptr_t head_or_handle) {
+  switch (ExamineHead(head_or_handle)) {
+    case Head::Signed:
+      return 1;
+    case Head::Unreadable:
+      return 0;  // whatever the name
+    case Head::Unsigned:
+      break;
+  }
   return HasWebpExtension(name) ? 1 : 0;
 }
 
 int32_t IsSupported(const char* name, uintptr_t head_or_handle) {
-  if (IsSupportedW(u"", head_or_handle) == 1) return 1;
-  return HasWebpExtension(name) ? 1 : 0;
+  // Here a handle that cannot be read leaves the decision to the name.
+  return ExamineHead(head_or_handle) == Head::Signed || HasWebpExtension(name) ? 1 : 0;
 }

@@ -13,9 +13,9 @@ namespace {
 constexpr const char* PluginInfoStrings[] = {"00IN", PluginDescription, "*.WEBP", "WebP"};
 constexpr uint32_t PluginInfoCount = sizeof PluginInfoStrings / sizeof PluginInfoStrings[0];
 
-}  // namespace
-
-int32_t GetPluginInfo(int32_t index, char* buffer, int32_t size) {
+// Both information entries copy through this, never by calling each other:
+// an exported name may resolve to another module's entry.
+int32_t CopyInfoString(int32_t index, char* buffer, int32_t size) {
   if (size <= 0) return 0;
   if (static_cast<uint32_t>(index) >= PluginInfoCount) {
     buffer[0] = 0;
@@ -30,10 +30,16 @@ int32_t GetPluginInfo(int32_t index, char* buffer, int32_t size) {
   return stored;
 }
 
+}  // namespace
+
+int32_t GetPluginInfo(int32_t index, char* buffer, int32_t size) {
+  return CopyInfoString(index, buffer, size);
+}
+
 int32_t GetPluginInfoW(int32_t index, char16_t* buffer, int32_t capacity) {
   char narrow[NarrowInfoCapacity];
   char16_t wide[NarrowInfoCapacity];
-  const int converted = GetPluginInfo(index, narrow, NarrowInfoCapacity) == 0
+  const int converted = CopyInfoString(index, narrow, NarrowInfoCapacity) == 0
                             ? 0
                             : AnsiToWide(narrow, wide, NarrowInfoCapacity);
   if (capacity <= 0) return 0;
