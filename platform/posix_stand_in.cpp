@@ -15,10 +15,20 @@
 
 namespace {
 
-thread_local DWORD last_error = NO_ERROR;
+// The last error lives in errno, which the C library keeps for every thread
+// from its start. A thread_local of our own would be allocated lazily, with
+// malloc, on a thread's first use in a dlopen()ed library, and glibc aborts
+// the whole process when that fails. Windows codes and errno values share the
+// slot; the callers only compare with the Windows codes they expect.
+void SetLastError(DWORD code) { errno = static_cast<int>(code); }
 
-// A descriptor travels in the handle value, as the host's handles do.
-int DescriptorOf(HANDLE handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle)); }
+// A descriptor travels in the handle value, as the host's handles do. The
+// null handle is no descriptor: Windows refuses it, so it must not reach
+// descriptor 0, the host's standard input.
+int DescriptorOf(HANDLE handle) {
+  if (handle == nullptr) return -1;
+  return static_cast<int>(reinterpret_cast<intptr_t>(handle));
+}
 HANDLE HandleOf(int descriptor) {
   return reinterpret_cast<HANDLE>(static_cast<intptr_t>(descriptor));
 }
@@ -32,20 +42,17 @@ HANDLE CreateFileW(LPCWSTR path, DWORD /*access*/, DWORD /*share_mode*/,
                    HANDLE /*template_file*/) {
   char utf8[PATH_MAX];
   if (!utf::ToUtf8(path, utf8, sizeof utf8)) {
-    last_error = ENAMETOOLONG;
+    SetLastError(ENAMETOOLONG);
     return INVALID_HANDLE_VALUE;
   }
   // O_NONBLOCK keeps a FIFO from blocking the open; only regular files are
   // accepted, as only they behave like Windows files for a whole-file read.
   const int descriptor = open(utf8, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) {
-    last_error = static_cast<DWORD>(errno);
-    return INVALID_HANDLE_VALUE;
-  }
+  if (descriptor < 0) return INVALID_HANDLE_VALUE;  // errno holds the error
   struct stat status;
   if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(descriptor);
-    last_error = EACCES;
+    SetLastError(EACCES);
     return INVALID_HANDLE_VALUE;
   }
   fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
@@ -55,32 +62,32 @@ HANDLE CreateFileW(LPCWSTR path, DWORD /*access*/, DWORD /*share_mode*/,
 
 DWORD GetFileSize(HANDLE file, LPDWORD size_high) {
   struct stat status;
-  if (fstat(DescriptorOf(file), &status) != 0) {
-    last_error = static_cast<DWORD>(errno);
-    return INVALID_FILE_SIZE;
-  }
+  if (fstat(DescriptorOf(file), &status) != 0) return INVALID_FILE_SIZE;  // errno holds the error
   const uint64_t size = static_cast<uint64_t>(status.st_size);
   *size_high = static_cast<DWORD>(size >> 32);
-  last_error = NO_ERROR;
+  SetLastError(NO_ERROR);
   return static_cast<DWORD>(size);
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read,
               LPOVERLAPPED /*overlapped*/) {
-  // Like a Windows read of a regular file: everything asked for, unless the
-  // file ends first.
+  // Windows reads a regular file until the count or the file's end; a pipe,
+  // socket or terminal gives what is there once some is, so only a regular
+  // file is read in a loop.
+  const int descriptor = DescriptorOf(file);
+  struct stat status;
+  const bool whole = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
   auto* bytes = static_cast<unsigned char*>(buffer);
   DWORD total = 0;
   while (total < count) {
-    const ssize_t got = read(DescriptorOf(file), bytes + total, count - total);
+    const ssize_t got = read(descriptor, bytes + total, count - total);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      last_error = static_cast<DWORD>(errno);
       *count_read = total;
-      return FALSE;
+      return FALSE;  // errno holds the error
     }
-    if (got == 0) break;
     total += static_cast<DWORD>(got);
+    if (got == 0 || !whole) break;
   }
   *count_read = total;
   return TRUE;
@@ -88,7 +95,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read,
 
 BOOL CloseHandle(HANDLE handle) { return close(DescriptorOf(handle)) == 0 ? TRUE : FALSE; }
 
-DWORD GetLastError() { return last_error; }
+DWORD GetLastError() { return static_cast<DWORD>(errno); }
 
 HANDLE GetProcessHeap() {
   static int heap;  // only its address is used, as the heap's identity
@@ -120,7 +127,7 @@ int MultiByteToWideChar(UINT /*code_page*/, DWORD flags, LPCSTR text, int text_l
   // malformed sequence fail the call instead of becoming U+FFFD. With length
   // -1 the terminator is converted and counted; 0 when the text does not fit.
   if ((flags & ~MB_ERR_INVALID_CHARS) != 0) {
-    last_error = ERROR_INVALID_FLAGS;
+    SetLastError(ERROR_INVALID_FLAGS);
     return 0;
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
@@ -131,7 +138,7 @@ int MultiByteToWideChar(UINT /*code_page*/, DWORD flags, LPCSTR text, int text_l
     int used = utf::DecodeUtf8(bytes + at, length - at, &code);
     if (used == 0) {
       if ((flags & MB_ERR_INVALID_CHARS) != 0) {
-        last_error = ERROR_NO_UNICODE_TRANSLATION;
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
         return 0;
       }
       used = 1;
@@ -141,7 +148,7 @@ int MultiByteToWideChar(UINT /*code_page*/, DWORD flags, LPCSTR text, int text_l
     const int units = code >= 0x10000 ? 2 : 1;
     if (wide_capacity != 0) {
       if (written + units > wide_capacity) {
-        last_error = ERROR_INSUFFICIENT_BUFFER;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
       }
       utf::EncodeUtf16(code, wide + written);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -117,6 +118,43 @@ TEST_F(HandleDetection, AFailedReadAnswersNoInTheWideEntryOnly) {
   EXPECT_EQ(IsSupported("photo.webp", static_cast<uintptr_t>(descriptor)), 1);
   EXPECT_EQ(IsSupported("photo.png", static_cast<uintptr_t>(descriptor)), 0);
   fault::Arm({});
+}
+
+// A head in a pipe or socket whose writer stays open: the bytes there decide
+// at once. The reading ends do not block, so a read that waited for the whole
+// window fails instead of hanging the test.
+TEST(Detection, APipeOrSocketIsReadForWhatItHolds) {
+  int pipe_ends[2], socket_ends[2];
+  ASSERT_EQ(pipe2(pipe_ends, O_NONBLOCK), 0);
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, socket_ends), 0);
+  for (const int* ends : {pipe_ends, socket_ends}) {
+    SCOPED_TRACE(ends == pipe_ends ? "pipe" : "socket");
+    ASSERT_EQ(write(ends[1], signed_head, 12), 12);
+    EXPECT_EQ(IsSupportedW(nullptr, static_cast<uintptr_t>(ends[0])), 1);
+    ASSERT_EQ(write(ends[1], signed_head, 12), 12);
+    EXPECT_EQ(IsSupported(nullptr, static_cast<uintptr_t>(ends[0])), 1);
+    close(ends[0]);
+    close(ends[1]);
+  }
+}
+
+// 0 is the null handle, not descriptor 0: the host's standard input (here a
+// pipe holding a head) is never read.
+TEST(Detection, TheNullHandleIsNotStandardInput) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], signed_head, 12), 12);
+  const int saved_input = dup(0);
+  ASSERT_EQ(dup2(ends[0], 0), 0);
+  EXPECT_EQ(IsSupportedW(u"photo.webp", 0), 0) << "a handle that cannot be read";
+  EXPECT_EQ(IsSupported("photo.png", 0), 0);
+  uint8_t left[12];
+  const ssize_t unread = read(ends[0], left, sizeof left);
+  dup2(saved_input, 0);
+  close(saved_input);
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_EQ(unread, 12) << "the head is still in standard input";
 }
 
 TEST(Detection, TheHighestHandleIs0xFFFF) {

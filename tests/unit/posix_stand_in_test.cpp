@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <thread>
-
 #include "platform/platform.h"
 #include "tests/support/fixtures.h"
 #include "tools/text.h"
@@ -16,28 +14,35 @@ HANDLE HandleOf(int descriptor) {
   return reinterpret_cast<HANDLE>(static_cast<intptr_t>(descriptor));
 }
 
-TEST(StandIn, AReadDeliversEverythingAskedUnlessTheDataEnds) {
-  // A pipe delivers in pieces; ReadFile must gather them like a file read.
+TEST(StandIn, AReadGivesAFileUpToItsEndAndAPipeWhatItHolds) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("file");
+  Bytes content(5000);
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i);
+  ASSERT_TRUE(WriteFile(path, content));
+  const int file = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(file, 0);
+  Bytes buffer(8000, 0xEE);
+  DWORD delivered = 0;
+  EXPECT_EQ(ReadFile(HandleOf(file), buffer.data(), 600, &delivered, nullptr), TRUE);
+  EXPECT_EQ(delivered, 600u);
+  EXPECT_EQ(ReadFile(HandleOf(file), buffer.data(), 8000, &delivered, nullptr), TRUE);
+  EXPECT_EQ(delivered, 4400u) << "the file ends first";
+  EXPECT_EQ(buffer[4399], content[4999]);
+  close(file);
+  EXPECT_EQ(ReadFile(HandleOf(file), buffer.data(), 10, &delivered, nullptr), FALSE);
+
+  // A pipe whose writer has given 100 bytes and stays open: Windows returns
+  // those at once rather than waiting for the rest.
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
-  std::thread writer([&] {
-    for (int piece = 0; piece < 10; ++piece) {
-      const Bytes bytes(100, static_cast<uint8_t>(piece));
-      ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), 100);
-      usleep(1000);
-    }
-    close(ends[1]);
-  });
-  Bytes buffer(2000, 0xEE);
-  DWORD delivered = 0;
+  ASSERT_EQ(write(ends[1], content.data(), 100), 100);
   EXPECT_EQ(ReadFile(HandleOf(ends[0]), buffer.data(), 600, &delivered, nullptr), TRUE);
-  EXPECT_EQ(delivered, 600u);
-  EXPECT_EQ(buffer[599], 5);
-  EXPECT_EQ(ReadFile(HandleOf(ends[0]), buffer.data(), 2000, &delivered, nullptr), TRUE);
-  EXPECT_EQ(delivered, 400u) << "the data ends first";
-  writer.join();
+  EXPECT_EQ(delivered, 100u);
+  close(ends[1]);
+  EXPECT_EQ(ReadFile(HandleOf(ends[0]), buffer.data(), 600, &delivered, nullptr), TRUE);
+  EXPECT_EQ(delivered, 0u) << "the writer has gone";
   close(ends[0]);
-  EXPECT_EQ(ReadFile(HandleOf(ends[0]), buffer.data(), 10, &delivered, nullptr), FALSE);
 }
 
 TEST(StandIn, TheSizeQueryHas64Bits) {
