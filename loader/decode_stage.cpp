@@ -1,7 +1,5 @@
 #include "loader/decode_stage.h"
 
-#include <cstring>
-
 namespace {
 
 // libwebp's default decode of data into rows the caller owns: fancy
@@ -21,16 +19,16 @@ VP8StatusCode DecodeIntoRows(const uint8_t* data, size_t data_size, WEBP_CSP_MOD
   return WebPDecode(data, data_size, &config);
 }
 
-// WebPGetFeatures answers an extended-format (VP8X) still from its canvas
-// alone when the image chunk behind it is missing or cut short, and the
-// handles are sized from those features before the decode. Such a still must
-// first pass the decoder's own reading of its headers: asked to decode into
-// no memory at all, libwebp checks every header and only then refuses the
-// missing output, with VP8_STATUS_INVALID_PARAM.
-bool DecoderAcceptsHeaders(const SourceData& source) {
-  if (memcmp(source.data + 12, "VP8X", 4) != 0) return true;  // features read the image itself
-  return DecodeIntoRows(source.data, source.size, MODE_BGR, nullptr, 0, 0) ==
-         VP8_STATUS_INVALID_PARAM;
+// The handles are sized from header features, which libwebp reads without
+// the image's own headers in places (an extended-format still's canvas when
+// its image chunk is missing) and without a lossless image's transforms and
+// Huffman codes. Asked to decode into no memory at all, libwebp reads every
+// header of the bitstream and only then refuses the missing output, with
+// VP8_STATUS_INVALID_PARAM: so broken headers are refused before a handle is
+// allocated for them. Data cut short behind sound headers is found only by
+// the decode itself.
+bool HeadersDecode(const uint8_t* data, size_t size) {
+  return DecodeIntoRows(data, size, MODE_BGR, nullptr, 0, 0) == VP8_STATUS_INVALID_PARAM;
 }
 
 bool FindFirstFrame(const SourceData& source, PictureBitstream* bitstream) {
@@ -45,7 +43,8 @@ bool FindFirstFrame(const SourceData& source, PictureBitstream* bitstream) {
   // The frame is decoded alone, at the size its own bitstream gives.
   WebPBitstreamFeatures features;
   const bool found =
-      WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &features) == VP8_STATUS_OK;
+      WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &features) == VP8_STATUS_OK &&
+      HeadersDecode(frame.fragment.bytes, frame.fragment.size);
   *bitstream = PictureBitstream{frame.fragment.bytes, frame.fragment.size,     features.width,
                                 features.height,      frame.has_alpha ? 4 : 3, demuxer};
   WebPDemuxReleaseIterator(&frame);
@@ -58,7 +57,7 @@ bool FindFirstFrame(const SourceData& source, PictureBitstream* bitstream) {
 bool FindPictureBitstream(const SourceData& source, const WebPBitstreamFeatures& features,
                           PictureBitstream* bitstream) {
   if (features.has_animation) return FindFirstFrame(source, bitstream);
-  if (!DecoderAcceptsHeaders(source)) return false;
+  if (!HeadersDecode(source.data, source.size)) return false;
   *bitstream = PictureBitstream{
       source.data, source.size, features.width, features.height, features.has_alpha ? 4 : 3,
       nullptr};

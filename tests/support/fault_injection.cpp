@@ -120,6 +120,7 @@ BOOL __wrap_HeapFree(HANDLE heap, DWORD flags, LPVOID block) {
 }
 
 HLOCAL __wrap_LocalAlloc(UINT flags, SIZE_T size) {
+  if (size > tally.largest_local_request) tally.largest_local_request = size;
   if (++fault::local_calls == plan.fail_local_alloc) return nullptr;
   HLOCAL block = __real_LocalAlloc(flags, size);
   if (block != nullptr) {

@@ -3,6 +3,7 @@
 // makes passes through here, is counted, and can be made to fail.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace fault {
@@ -26,6 +27,7 @@ struct Counts {
   int heap_released = 0;
   int local_allocated = 0;
   int local_released = 0;
+  size_t largest_local_request = 0;  // bytes, whether or not the request succeeded
   int locked = 0;
   int unlocked = 0;
   int unknown_releases = 0;  // a release of a block that is not live, or twice

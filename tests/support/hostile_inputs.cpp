@@ -144,6 +144,18 @@ std::vector<HostileInput> HostileInputs() {
                  side);
   }
 
+  // A lossless header for 16384 x 16384 with alpha, then zeros: no transform,
+  // no colour cache, and a first Huffman code whose code lengths are all zero,
+  // which no decoder can build.
+  Bytes broken_lossless = {0x2F};
+  Put(&broken_lossless, 16383 | 16383u << 14 | 1u << 28, 4);
+  broken_lossless.resize(22, 0);
+  const Bytes broken_codes_chunk = Chunk("VP8L", broken_lossless);
+  const Bytes broken_codes = Riff(broken_codes_chunk);
+  const Bytes broken_codes_animation =
+      Riff(Join({Vp8x(AnimationFlag, 16384, 16384), Anim(),
+                 Chunk("ANMF", FramePayload(0, 0, 16384, 16384, broken_codes_chunk))}));
+
   // Animations on a canvas 2^24 - 1 wide: 256 rows keep its area under 2^32,
   // the most a header may claim.
   const uint32_t wide = Largest24BitSide;
@@ -176,58 +188,68 @@ std::vector<HostileInput> HostileInputs() {
 
   return {
       // Stills that claim the largest size a bitstream header can say.
-      {"lossy 16383 x 16383 in a few hundred bytes", huge_lossy, 0, side, side, 3},
-      {"lossless 16383 x 16383 in a few hundred bytes", huge_lossless, 0, side, side, 3},
-      {"lossy with alpha, canvas and frame 16383 x 16383", huge_lossy_alpha, 0, side, side, 3},
+      {"lossy 16383 x 16383 in a few hundred bytes", huge_lossy, 0, side, side, 3, true},
+      {"lossless 16383 x 16383 in a few hundred bytes", huge_lossless, 0, side, side, 3, false},
+      {"lossy with alpha, canvas and frame 16383 x 16383", huge_lossy_alpha, 0, side, side, 3,
+       true},
+
+      {"lossless 16384 x 16384 with alpha whose Huffman codes are invalid (42 bytes)", broken_codes,
+       0, 16384, 16384, 3, false},
+      {"animation whose first frame is that bitstream (98 bytes)", broken_codes_animation, 0, 16384,
+       16384, 3, false},
 
       {"extended still: a canvas of 2^24 x 255 and no image chunk", Riff(Vp8x(0, 1u << 24, 255)), 0,
-       1 << 24, 255, 3},
+       1 << 24, 255, 3, false},
 
       // Animations on enormous canvases.
       {"animation canvas 16777215 x 16777215: an area beyond 2^32",
-       Riff(Join({Vp8x(AnimationFlag, wide, wide), Anim(), far_frame})), 3, 0, 0, 3},
-      {"animation canvas 16777215 x 256 without frames", animation({}), 0, wide, rows, 3},
+       Riff(Join({Vp8x(AnimationFlag, wide, wide), Anim(), far_frame})), 3, 0, 0, 3, false},
+      {"animation canvas 16777215 x 256 without frames", animation({}), 0, wide, rows, 3, false},
       {"animation canvas 16777215 x 256, a real frame at its far corner", animation(far_frame), 0,
-       wide, rows, 0},
+       wide, rows, 0, true},
       {"animation canvas 16777215 x 256, a frame beyond the canvas",
        animation(Chunk("ANMF", FramePayload(wide - 1, 0, 16, 16, lossless_chunk))), 0, wide, rows,
-       3},
+       3, false},
       {"animation canvas 16777215 x 256, a frame header claiming the whole canvas: the 16 x 16 "
        "bitstream's own size counts",
-       animation(Chunk("ANMF", FramePayload(0, 0, wide, rows, lossless_chunk))), 0, wide, rows, 0},
+       animation(Chunk("ANMF", FramePayload(0, 0, wide, rows, lossless_chunk))), 0, wide, rows, 0,
+       true},
       {"animation canvas 16777215 x 256, a frame chunk past the end", frame_past_end, 0, wide, rows,
-       3},
+       3, false},
       {"animation canvas 16777215 x 256, a frame bitstream past the end", bitstream_past_end, 0,
-       wide, rows, 3},
+       wide, rows, 3, false},
       {"animation canvas 16777215 x 256, a frame with no bitstream",
-       animation(Chunk("ANMF", FramePayload(0, 0, 16, 16, {}))), 0, wide, rows, 3},
+       animation(Chunk("ANMF", FramePayload(0, 0, 16, 16, {}))), 0, wide, rows, 3, false},
       {"animation flag with a still's image chunk instead of frames",
-       Riff(Join({wide_head, lossless_chunk})), 0, wide, rows, 3},
+       Riff(Join({wide_head, lossless_chunk})), 0, wide, rows, 3, false},
 
       // Chunk sizes near 2^32.
-      {"lossless chunk size 0xFFFFFFFF", claiming(lossless, "VP8L", 0xFFFFFFFFu), 3, 0, 0, 3},
-      {"lossy chunk size 0xFFFFFFF6", claiming(lossy, "VP8 ", 0xFFFFFFF6u), 3, 0, 0, 3},
-      {"VP8X chunk size 0xFFFFFFF6", claiming(lossy_alpha, "VP8X", 0xFFFFFFF6u), 3, 0, 0, 3},
+      {"lossless chunk size 0xFFFFFFFF", claiming(lossless, "VP8L", 0xFFFFFFFFu), 3, 0, 0, 3,
+       false},
+      {"lossy chunk size 0xFFFFFFF6", claiming(lossy, "VP8 ", 0xFFFFFFF6u), 3, 0, 0, 3, false},
+      {"VP8X chunk size 0xFFFFFFF6", claiming(lossy_alpha, "VP8X", 0xFFFFFFF6u), 3, 0, 0, 3, false},
       {"alpha chunk size 0xFFFFFFF0: the VP8X header alone answers the information",
-       claiming(lossy_alpha, "ALPH", 0xFFFFFFF0u), 0, 16, 16, 3},
-      {"frame chunk size 0xFFFFFFF0", claiming(small_animation, "ANMF", 0xFFFFFFF0u), 0, 16, 16, 3},
+       claiming(lossy_alpha, "ALPH", 0xFFFFFFF0u), 0, 16, 16, 3, false},
+      {"frame chunk size 0xFFFFFFF0", claiming(small_animation, "ANMF", 0xFFFFFFF0u), 0, 16, 16, 3,
+       false},
       {"unknown chunk of size 0xFFFFFFFE before the image",
        Riff(Join({Vp8x(0, 16, 16), ChunkClaiming("ZZZZ", 0xFFFFFFFEu, {}), lossy_chunk})), 3, 0, 0,
-       3},
+       3, false},
 
       // RIFF sizes that disagree with the file.
-      {"RIFF size 0xFFFFFFFF", riff_claiming(lossless, 0xFFFFFFFFu), 3, 0, 0, 3},
-      {"RIFF size 0xFFFFFFF4, beyond the file", riff_claiming(lossless, 0xFFFFFFF4u), 0, 16, 16, 3},
+      {"RIFF size 0xFFFFFFFF", riff_claiming(lossless, 0xFFFFFFFFu), 3, 0, 0, 3, false},
+      {"RIFF size 0xFFFFFFF4, beyond the file", riff_claiming(lossless, 0xFFFFFFF4u), 0, 16, 16, 3,
+       false},
       {"RIFF size 1000 bytes beyond the file", riff_claiming(lossless, lossless_riff + 1000), 0, 16,
-       16, 3},
+       16, 3, false},
       {"RIFF size smaller than its image chunk", riff_claiming(lossless, lossless_riff - 20), 3, 0,
-       0, 3},
-      {"RIFF size 0", riff_claiming(lossless, 0), 3, 0, 0, 3},
-      {"RIFF size 4: the WEBP tag alone", riff_claiming(lossless, 4), 3, 0, 0, 3},
-      {"RIFF size exact, 100 bytes of garbage behind the file", trailing, 0, 16, 16, 0},
-      {"animation, 100 bytes of garbage behind the file", animation_trailing, 0, 16, 16, 0},
+       0, 3, false},
+      {"RIFF size 0", riff_claiming(lossless, 0), 3, 0, 0, 3, false},
+      {"RIFF size 4: the WEBP tag alone", riff_claiming(lossless, 4), 3, 0, 0, 3, false},
+      {"RIFF size exact, 100 bytes of garbage behind the file", trailing, 0, 16, 16, 0, true},
+      {"animation, 100 bytes of garbage behind the file", animation_trailing, 0, 16, 16, 0, true},
       {"animation, RIFF size cutting the last frame",
        riff_claiming(small_animation, static_cast<uint32_t>(small_animation.size() - 8 - 40)), 0,
-       16, 16, 3},
+       16, 16, 3, false},
   };
 }

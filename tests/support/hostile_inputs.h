@@ -17,6 +17,9 @@ struct HostileInput {
   int32_t info_width;   // when info_result is 0
   int32_t info_height;
   int32_t picture_result;  // GetPictureW
+  // Whether the picture load allocates the bitmap's handles: only when every
+  // header of the bitstream is sound and the data behind them runs out later.
+  bool allocates_handles;
 };
 
 std::vector<HostileInput> HostileInputs();

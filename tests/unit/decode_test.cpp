@@ -2,7 +2,7 @@
 // every header field and every byte of the bottom-up rows.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <utility>
 
 #include "tests/support/fault_injection.h"
 #include "tests/unit/linked_entries.h"
@@ -176,14 +176,15 @@ TEST(Stills, CutAfterTheHeadersPassesTheGateAndFailsToDecode) {
 }
 
 TEST(Animations, AFirstFrameThatDoesNotDecodeLeavesNothing) {
-  // The frame's lossless header stays sound, so the container and the
-  // frame's size are read; the entropy codes behind it are garbage.
-  Bytes animation = MuxAnimation(64, 48, {{EncodeLossless(MakePattern(64, 48, false)), 0, 0}});
-  const uint8_t tag[] = {'V', 'P', '8', 'L'};
-  const auto chunk =
-      std::search(animation.begin(), animation.end(), std::begin(tag), std::end(tag));
-  ASSERT_NE(chunk, animation.end());
-  std::fill(chunk + 8 + 5, animation.end(), 0xFF);
+  // The frame's lossless headers are sound, so the handles are sized; its
+  // pixel data is cut short, which only the decode finds.
+  Bytes still = EncodeLossless(MakePattern(64, 48, false));
+  still.resize((20 + (still.size() - 20) * 3 / 4) & ~size_t{1});
+  for (const auto& [at, size] :
+       {std::pair<size_t, size_t>{4, still.size() - 8}, {16, still.size() - 20}}) {
+    for (int i = 0; i < 4; ++i) still[at + i] = static_cast<uint8_t>(size >> (8 * i));
+  }
+  const Bytes animation = MuxAnimation(64, 48, {{still, 0, 0}});
   fault::Arm({});
   PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, animation);
   EXPECT_EQ(call.result, BrokenData);
