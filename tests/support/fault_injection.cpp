@@ -13,6 +13,7 @@ Plan plan;
 Counts tally;
 std::set<void*> live_heap;
 std::set<void*> live_local;
+std::set<void*> live_allocations;  // C allocator blocks taken since Arm
 int heap_calls = 0;
 int local_calls = 0;
 int lock_calls = 0;
@@ -34,6 +35,11 @@ void Release(std::set<void*>* live, void* block, int* released) {
   }
 }
 
+void* Taken(void* block) {
+  if (block != nullptr) live_allocations.insert(block);
+  return block;
+}
+
 }  // namespace
 
 void Arm(const Plan& next) {
@@ -41,6 +47,7 @@ void Arm(const Plan& next) {
   tally = Counts{};
   live_heap.clear();
   live_local.clear();
+  live_allocations.clear();
   heap_calls = local_calls = lock_calls = 0;
 }
 
@@ -48,6 +55,7 @@ const Counts& counts() { return tally; }
 
 bool Balanced() {
   return tally.files_opened == tally.files_closed && live_heap.empty() && live_local.empty() &&
+         live_allocations.empty() &&
          tally.locked == tally.unlocked && tally.unknown_releases == 0;
 }
 
@@ -67,6 +75,10 @@ HLOCAL __real_LocalAlloc(UINT, SIZE_T);
 LPVOID __real_LocalLock(HLOCAL);
 BOOL __real_LocalUnlock(HLOCAL);
 HLOCAL __real_LocalFree(HLOCAL);
+void* __real_malloc(size_t);
+void* __real_calloc(size_t, size_t);
+void* __real_realloc(void*, size_t);
+void __real_free(void*);
 
 HANDLE __wrap_CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                           DWORD creation, DWORD flags, HANDLE template_file) {
@@ -144,5 +156,29 @@ BOOL __wrap_LocalUnlock(HLOCAL memory) {
 HLOCAL __wrap_LocalFree(HLOCAL memory) {
   fault::Release(&fault::live_local, memory, &tally.local_released);
   return __real_LocalFree(memory);
+}
+
+// Only the n-th call fails; a failed realloc leaves the block as it was. A
+// block freed that was taken before the plan started is not counted.
+void* __wrap_malloc(size_t size) {
+  if (++tally.allocations == plan.fail_allocation) return nullptr;
+  return fault::Taken(__real_malloc(size));
+}
+
+void* __wrap_calloc(size_t count, size_t size) {
+  if (++tally.allocations == plan.fail_allocation) return nullptr;
+  return fault::Taken(__real_calloc(count, size));
+}
+
+void* __wrap_realloc(void* block, size_t size) {
+  if (++tally.allocations == plan.fail_allocation) return nullptr;
+  void* moved = __real_realloc(block, size);
+  if (moved != nullptr || size == 0) fault::live_allocations.erase(block);
+  return fault::Taken(moved);
+}
+
+void __wrap_free(void* block) {
+  fault::live_allocations.erase(block);
+  __real_free(block);
 }
 }

@@ -1,6 +1,7 @@
-// A link-time seam around the Windows operations for the unit tests: the test
-// binary is linked with --wrap for each operation, so every call the plug-in
-// makes passes through here, is counted, and can be made to fail.
+// A link-time seam around the Windows operations and the C allocator for the
+// unit tests: the test binary is linked with --wrap for each, so every call
+// that the plug-in and the libwebp linked into it make passes through here,
+// is counted, and can be made to fail.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,7 @@ struct Plan {
   int fail_heap_alloc = 0;       // the n-th call fails, counted from 1; 0: none
   int fail_local_alloc = 0;
   int fail_local_lock = 0;
+  int fail_allocation = 0;  // the n-th malloc, calloc or realloc of the plug-in or libwebp
 };
 
 struct Counts {
@@ -31,13 +33,15 @@ struct Counts {
   int locked = 0;
   int unlocked = 0;
   int unknown_releases = 0;  // a release of a block that is not live, or twice
+  int allocations = 0;       // malloc, calloc and realloc calls, failed ones included
 };
 
 // Starts a new plan and resets the counts.
 void Arm(const Plan& plan);
 const Counts& counts();
 
-// True when every file opened was closed and every block released once.
+// True when every file opened was closed, every block released once, and
+// every C allocator block taken since Arm freed (libwebp's own included).
 bool Balanced();
 
 }  // namespace fault

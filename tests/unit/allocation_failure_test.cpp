@@ -1,0 +1,97 @@
+// Every allocation a load makes, the loader's and libwebp's alike (the test
+// program wraps malloc, calloc and realloc), failed in turn: each run answers
+// as the failure table says, with the out-parameters it gives, and leaves
+// nothing held.
+#include <gtest/gtest.h>
+
+#include "tests/support/fault_injection.h"
+#include "tests/unit/linked_entries.h"
+
+namespace {
+
+const PluginEntries plugin = LinkedEntries();
+const HLOCAL StaleHeader = reinterpret_cast<HLOCAL>(0x5EED);
+const HLOCAL StaleBits = reinterpret_cast<HLOCAL>(0xB175);
+
+struct Load {
+  const char* name;
+  Bytes bytes;
+};
+
+std::vector<Load> Loads() {
+  return {
+      {"lossless still with alpha", EncodeLossless(MakePattern(64, 48, true))},
+      {"lossy still with alpha", EncodeLossy(MakePattern(64, 48, true))},
+      {"animation",
+       EncodeAnimation({MakePattern(32, 24, true, 1), MakePattern(32, 24, true, 2)}, false)},
+  };
+}
+
+// What a run that failed an allocation may leave: nothing touched before the
+// handles (an input buffer that cannot be had), the header null with the bits
+// as they were or null (a handle that cannot be had), or both untouched
+// (libwebp running out of memory: the data counts as broken).
+void ExpectFailureTableAnswer(const PictureCall& call) {
+  switch (call.result) {
+    case BrokenData:
+      EXPECT_EQ(call.header, StaleHeader);
+      EXPECT_EQ(call.bits, StaleBits);
+      break;
+    case OutOfMemory:
+      if (call.header == StaleHeader) {
+        EXPECT_EQ(call.bits, StaleBits);
+        EXPECT_TRUE(call.progress.empty()) << "failed before the input was held";
+      } else {
+        EXPECT_EQ(call.header, nullptr);
+        EXPECT_TRUE(call.bits == StaleBits || call.bits == nullptr);
+      }
+      break;
+    default:
+      ADD_FAILURE() << "answered " << call.result;
+  }
+}
+
+TEST(AllocationFailure, EachAllocationOfALoadFailedInTurnIsAnsweredAndReleased) {
+  TemporaryDirectory directory;
+  for (const Load& load : Loads()) {
+    const std::string path = directory.Path("picture.webp");
+    ASSERT_TRUE(WriteFile(path, load.bytes));
+    for (const bool from_file : {false, true}) {
+      SCOPED_TRACE(testing::Message() << load.name << (from_file ? " from a file" : " in memory"));
+      auto call = [&] {
+        return from_file ? CallWithFile(plugin, Entry::GetPicture, true, path)
+                         : CallWithMemory(plugin, Entry::GetPicture, true, load.bytes);
+      };
+      fault::Arm({});
+      PictureCall clean = call();
+      ASSERT_EQ(clean.result, Success);
+      const ReturnedBitmap expected = ReadReturnedBitmap(clean);
+      ReleaseHandles(&clean, LocalRelease);
+
+      int failed = 0;
+      for (int n = 1; !HasFailure(); ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
+        fault::Plan plan;
+        plan.fail_allocation = n;
+        fault::Arm(plan);
+        PictureCall run = call();
+        const bool reached = fault::counts().allocations >= n;
+        if (run.result == Success) {
+          const ReturnedBitmap returned = ReadReturnedBitmap(run);
+          EXPECT_EQ(returned.header, expected.header);
+          EXPECT_EQ(returned.bitmap.bits, expected.bitmap.bits) << "the same picture";
+          ReleaseHandles(&run, LocalRelease);
+        } else {
+          EXPECT_TRUE(reached) << "failed with no allocation failed";
+          ExpectFailureTableAnswer(run);
+        }
+        EXPECT_TRUE(fault::Balanced());
+        if (!reached) break;  // the load made fewer than n allocations
+        ++failed;
+      }
+      EXPECT_GT(failed, 2) << "the loader's and libwebp's allocations";
+    }
+  }
+}
+
+}  // namespace
