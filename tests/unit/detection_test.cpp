@@ -139,10 +139,11 @@ TEST(Detection, APipeOrSocketIsReadForWhatItHolds) {
 }
 
 // 0 is the null handle, not descriptor 0: the host's standard input (here a
-// pipe holding a head) is never read.
+// pipe holding a head, not blocking, so that a read of it cannot hang the
+// test) is never read.
 TEST(Detection, TheNullHandleIsNotStandardInput) {
   int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
   ASSERT_EQ(write(ends[1], signed_head, 12), 12);
   const int saved_input = dup(0);
   ASSERT_EQ(dup2(ends[0], 0), 0);

@@ -33,9 +33,10 @@ TEST(StandIn, AReadGivesAFileUpToItsEndAndAPipeWhatItHolds) {
   EXPECT_EQ(ReadFile(HandleOf(file), buffer.data(), 10, &delivered, nullptr), FALSE);
 
   // A pipe whose writer has given 100 bytes and stays open: Windows returns
-  // those at once rather than waiting for the rest.
+  // those at once rather than waiting for the rest. The reading end does not
+  // block, so a read that went on for the rest fails instead of hanging.
   int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
   ASSERT_EQ(write(ends[1], content.data(), 100), 100);
   EXPECT_EQ(ReadFile(HandleOf(ends[0]), buffer.data(), 600, &delivered, nullptr), TRUE);
   EXPECT_EQ(delivered, 100u);
