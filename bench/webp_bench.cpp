@@ -12,7 +12,7 @@
 #include "bench/bench_pictures.h"
 #include "bench/counting_allocator.h"
 #include "bench/summary_reporter.h"
-#include "plugin/host_types.h"
+#include "protocol/host_types.h"
 #include "tools/plugin_library.h"
 #include "tools/text.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "loader/decode_stage.h"
-#include "plugin/host_types.h"
+#include "protocol/host_types.h"
 
 constexpr uint32_t BitmapHeaderSize = 40;
 

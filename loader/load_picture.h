@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "plugin/host_types.h"
+#include "protocol/host_types.h"
 
 // source: a wide path (InputKind File) or the host's data (Memory), as the low
 // three bits of flag say; offset_or_size: for Memory the byte count, unsigned;

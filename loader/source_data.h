@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin/host_types.h"
+#include "protocol/host_types.h"
 
 // Zero bytes kept behind the data of a file read into memory.
 constexpr uint32_t FileTailSize = 256;

@@ -2,7 +2,7 @@
 // UTF-16; narrow text is in the ANSI code page (UTF-8 on POSIX).
 #pragma once
 
-#include "plugin/host_types.h"
+#include "protocol/host_types.h"
 
 // On Windows the export list (webp.def) names them; elsewhere only these
 // eleven symbols are visible.

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plugin/host_types.h"
+#include "protocol/host_types.h"
 
 struct MemoryInputOutcome {
   int32_t picture_result = 0;  // GetPictureW

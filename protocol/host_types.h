@@ -1,4 +1,5 @@
-// The records, codes and callback exchanged with the host.
+// The records, codes and callback exchanged with the host: the protocol that
+// the plug-in layer speaks and the loader answers in.
 #pragma once
 
 #include <cstddef>
