@@ -20,20 +20,12 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 
 # --- The product DLL ---------------------------------------------------------
-# Turns a SHARED or MODULE library target into webp.spha in the build tree's
-# top folder: the eleven exports of plugin/webp.def, the version resource, no
-# C++ library, everything but the system DLLs linked in statically, symbols
-# stripped.
+# Makes the plug-in's library target the product DLL: the eleven exports of
+# plugin/webp.def, the version resource, no C++ library, everything but the
+# system DLLs linked in statically, symbols stripped.
 function(webp_spha_windows_dll target)
   target_sources(${target} PRIVATE
     "${WEBP_SPHA_REPO}/plugin/webp.def"
     "${WEBP_SPHA_REPO}/plugin/version.rc")
-  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
   target_link_options(${target} PRIVATE -nostdlib++ -static -s)
-  set_target_properties(${target} PROPERTIES
-    PREFIX ""
-    OUTPUT_NAME webp
-    SUFFIX .spha
-    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}"
-    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 endfunction()

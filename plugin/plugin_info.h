@@ -4,12 +4,15 @@
 
 #include <cstdint>
 
+#include "plugin_version.h"
+
 // The makers' notice inside the description and the about text.
 #define PLUGIN_NOTICE "(C) 2026 The WebP plug-in authors"
 
 constexpr char PluginDescription[] =
-    "WebP Plug-in Version 1.2 " PLUGIN_NOTICE " / use libwebp 1.6.0";
-constexpr char16_t AboutText[] = u"WebP Plug-inVersion 1.2 " PLUGIN_NOTICE " / use libwebp 1.6.0";
+    "WebP Plug-in Version " PLUGIN_VERSION_TEXT " " PLUGIN_NOTICE " / use libwebp 1.6.0";
+constexpr char16_t AboutText[] =
+    u"WebP Plug-inVersion " PLUGIN_VERSION_TEXT " " PLUGIN_NOTICE " / use libwebp 1.6.0";
 constexpr char16_t AboutCaption[] = u"WebP Plug-in";
 
 // GetPluginInfoW widens through a narrow buffer of this size, so no string
