@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include <webp/demux.h>
+
 #include "platform/platform.h"
 
 namespace fault {
@@ -13,6 +15,7 @@ Plan plan;
 Counts tally;
 std::set<void*> live_heap;
 std::set<void*> live_local;
+std::set<void*> live_demuxers;
 int heap_calls = 0;
 int local_calls = 0;
 int lock_calls = 0;
@@ -41,6 +44,7 @@ void Arm(const Plan& next) {
   tally = Counts{};
   live_heap.clear();
   live_local.clear();
+  live_demuxers.clear();
   heap_calls = local_calls = lock_calls = 0;
 }
 
@@ -48,7 +52,7 @@ const Counts& counts() { return tally; }
 
 bool Balanced() {
   return tally.files_opened == tally.files_closed && live_heap.empty() && live_local.empty() &&
-         tally.locked == tally.unlocked && tally.unknown_releases == 0;
+         live_demuxers.empty() && tally.locked == tally.unlocked && tally.unknown_releases == 0;
 }
 
 }  // namespace fault
@@ -67,6 +71,8 @@ HLOCAL __real_LocalAlloc(UINT, SIZE_T);
 LPVOID __real_LocalLock(HLOCAL);
 BOOL __real_LocalUnlock(HLOCAL);
 HLOCAL __real_LocalFree(HLOCAL);
+WebPDemuxer* __real_WebPDemuxInternal(const WebPData*, int, WebPDemuxState*, int);
+void __real_WebPDemuxDelete(WebPDemuxer*);
 
 HANDLE __wrap_CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                           DWORD creation, DWORD flags, HANDLE template_file) {
@@ -143,5 +149,22 @@ BOOL __wrap_LocalUnlock(HLOCAL memory) {
 HLOCAL __wrap_LocalFree(HLOCAL memory) {
   fault::Release(&fault::live_local, memory, &tally.local_released);
   return __real_LocalFree(memory);
+}
+
+// WebPDemux is an inline in demux.h that calls WebPDemuxInternal.
+WebPDemuxer* __wrap_WebPDemuxInternal(const WebPData* data, int allow_partial,
+                                      WebPDemuxState* state, int version) {
+  WebPDemuxer* demuxer = __real_WebPDemuxInternal(data, allow_partial, state, version);
+  if (demuxer != nullptr) {
+    ++tally.demuxers_created;
+    fault::live_demuxers.insert(demuxer);
+  }
+  return demuxer;
+}
+
+void __wrap_WebPDemuxDelete(WebPDemuxer* demuxer) {
+  // Deleting null does nothing, in libwebp and here.
+  if (demuxer != nullptr) fault::Release(&fault::live_demuxers, demuxer, &tally.demuxers_deleted);
+  __real_WebPDemuxDelete(demuxer);
 }
 }

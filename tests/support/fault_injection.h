@@ -1,6 +1,7 @@
 // A link-time seam around the Windows operations for the unit tests: the test
 // binary is linked with --wrap for each operation, so every call the plug-in
-// makes passes through here, is counted, and can be made to fail.
+// makes passes through here, is counted, and can be made to fail. libwebp's
+// demuxer is wrapped the same way, so that the counts cover it too.
 #pragma once
 
 #include <cstdint>
@@ -28,14 +29,17 @@ struct Counts {
   int local_released = 0;
   int locked = 0;
   int unlocked = 0;
-  int unknown_releases = 0;  // a release of a block that is not live, or twice
+  int demuxers_created = 0;
+  int demuxers_deleted = 0;
+  int unknown_releases = 0;  // a release of a block or demuxer that is not live, or twice
 };
 
 // Starts a new plan and resets the counts.
 void Arm(const Plan& plan);
 const Counts& counts();
 
-// True when every file opened was closed and every block released once.
+// True when every file opened was closed, and every block released and every
+// demuxer deleted once.
 bool Balanced();
 
 }  // namespace fault
