@@ -123,6 +123,20 @@ TEST(InputKind, OnlyTheLowThreeBitsCountAndKindsTwoToSevenAreRefused) {
   PictureInfoRecord record{};
   EXPECT_EQ(GetPictureInfoW(wide.c_str(), 0, 0x10, &record), Success) << "0x10 is file input";
   EXPECT_EQ(record.width, 5);
+  // The narrow entries mask the flag too, so the path is widened first.
+  for (uint32_t flag : {0x10u, 0xFFFFFFF8u}) {
+    SCOPED_TRACE(flag);
+    record = {};
+    EXPECT_EQ(GetPictureInfo(path.c_str(), 0, flag, &record), Success);
+    EXPECT_EQ(record.width, 5);
+    fault::Arm({});
+    HLOCAL header = nullptr, bits = nullptr;
+    EXPECT_EQ(GetPicture(path.c_str(), 0, flag, &header, &bits, nullptr, 0), Success);
+    EXPECT_NE(header, nullptr);
+    LocalFree(header);
+    LocalFree(bits);
+    EXPECT_TRUE(fault::Balanced());
+  }
 
   for (uint32_t flag : {2u, 3u, 7u, 0xFAu}) {
     SCOPED_TRACE(flag);
