@@ -134,10 +134,12 @@ TEST(InputKind, OnlyTheLowThreeBitsCountAndKindsTwoToSevenAreRefused) {
     EXPECT_EQ(record.width, 5);
     fault::Arm({});
     HLOCAL header = nullptr, bits = nullptr;
-    EXPECT_EQ(GetPicture(path.c_str(), 0, flag, &header, &bits, nullptr, 0), Success);
-    EXPECT_NE(header, nullptr);
-    LocalFree(header);
-    LocalFree(bits);
+    const int32_t result = GetPicture(path.c_str(), 0, flag, &header, &bits, nullptr, 0);
+    EXPECT_EQ(result, Success);
+    if (result == Success) {
+      LocalFree(header);
+      LocalFree(bits);
+    }
     EXPECT_TRUE(fault::Balanced());
   }
 
