@@ -201,6 +201,11 @@ std::vector<HostileInput> HostileInputs() {
       {"extended still: a canvas of 2^24 x 255 and no image chunk", Riff(Vp8x(0, 1u << 24, 255)), 0,
        1 << 24, 255, 3, false},
 
+      // The shortest input the gate takes: libwebp reads a bare lossless
+      // header (signature 0x2F, 3 x 4, no alpha) straight after "WEBP".
+      {"20 bytes: a bare lossless header for 3 x 4 and no pixels",
+       Riff({0x2F, 0x02, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00}), 0, 3, 4, 3},
+
       // Animations on enormous canvases.
       {"animation canvas 16777215 x 16777215: an area beyond 2^32",
        Riff(Join({Vp8x(AnimationFlag, wide, wide), Anim(), far_frame})), 3, 0, 0, 3, false},

@@ -32,6 +32,8 @@ constexpr NameCase NameCases[] = {
     {"photo.WebP", 1},
     {"C:\\pictures\\photo.webp", 1},
     {"photo.webp.bak", 0},
+    {"my.photo.webp", 1},  // the text after the last '.' counts, not after the first
+    {"my.webp.photo", 0},
     {"photo.web", 0},
     {"photo.webpx", 0},
     {"photo.png", 0},

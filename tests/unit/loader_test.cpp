@@ -1,7 +1,10 @@
 // The loader's input acquisition, gate, information answer and single
 // ending, with failures injected at every step.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "loader/load_picture.h"
@@ -123,6 +126,22 @@ TEST(InputKind, OnlyTheLowThreeBitsCountAndKindsTwoToSevenAreRefused) {
   PictureInfoRecord record{};
   EXPECT_EQ(GetPictureInfoW(wide.c_str(), 0, 0x10, &record), Success) << "0x10 is file input";
   EXPECT_EQ(record.width, 5);
+  // The narrow entries mask the flag too, so the path is widened first.
+  for (uint32_t flag : {0x10u, 0xFFFFFFF8u}) {
+    SCOPED_TRACE(flag);
+    record = {};
+    EXPECT_EQ(GetPictureInfo(path.c_str(), 0, flag, &record), Success);
+    EXPECT_EQ(record.width, 5);
+    fault::Arm({});
+    HLOCAL header = nullptr, bits = nullptr;
+    const int32_t result = GetPicture(path.c_str(), 0, flag, &header, &bits, nullptr, 0);
+    EXPECT_EQ(result, Success);
+    if (result == Success) {
+      LocalFree(header);
+      LocalFree(bits);
+    }
+    EXPECT_TRUE(fault::Balanced());
+  }
 
   for (uint32_t flag : {2u, 3u, 7u, 0xFAu}) {
     SCOPED_TRACE(flag);
@@ -151,6 +170,24 @@ TEST(MemoryInput, IsDecodedWhereTheHostHoldsIt) {
   EXPECT_EQ(fault::counts().files_opened, 0);
   ReleaseHandles(&call, LocalRelease);
   EXPECT_TRUE(fault::Balanced());
+}
+
+// A size of 2 GiB is a count, not a negative number. The mapping reserves no
+// memory and only the header at its start is written and read.
+TEST(MemoryInput, ASizeWithTheTopBitSetIsUnsigned) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t length = 0x80000000u + page;
+  void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapping == MAP_FAILED) GTEST_SKIP() << "no 2 GiB mapping: " << strerror(errno);
+  const Bytes still = EncodeLossless(MakePattern(7, 3, false));
+  memcpy(mapping, still.data(), still.size());
+  PictureInfoRecord record{};
+  EXPECT_EQ(GetPictureInfoW(static_cast<const char16_t*>(mapping),
+                            static_cast<int32_t>(0x80000000u), MemoryFlag, &record),
+            Success);
+  EXPECT_EQ(record.width, 7);
+  munmap(mapping, length);
 }
 
 // A file input under each fault: the result, the reports, and what is left.
