@@ -204,7 +204,7 @@ std::vector<HostileInput> HostileInputs() {
       // The shortest input the gate takes: libwebp reads a bare lossless
       // header (signature 0x2F, 3 x 4, no alpha) straight after "WEBP".
       {"20 bytes: a bare lossless header for 3 x 4 and no pixels",
-       Riff({0x2F, 0x02, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00}), 0, 3, 4, 3},
+       Riff({0x2F, 0x02, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00}), 0, 3, 4, 3, false},
 
       // Animations on enormous canvases.
       {"animation canvas 16777215 x 16777215: an area beyond 2^32",
