@@ -76,6 +76,8 @@ TEST(PictureInfo, AnswersSizeAndDepthFromTheHeaderFeatures) {
       {"lossless with alpha", EncodeLossless(MakePattern(9, 1, true)), 9, 1, 32},
       {"animation: the canvas, and alpha from the file's flag",
        MuxAnimation(200, 200, {{opaque_frame, 10, 20}, {alpha_frame, 0, 0}}), 200, 200, 32},
+      {"the 20-byte minimum: a bare lossless header for 3 x 4",
+       Crafted("RIFF\x0c\0\0\0WEBP\x2f\x02\xc0\0\0\0\0\0", 20), 3, 4, 24},
   };
   for (const InfoCase& info : cases) {
     SCOPED_TRACE(info.name);
