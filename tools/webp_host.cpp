@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tools/file_bytes.h"
+#include "tools/little_endian.h"
 #include "tools/plugin_library.h"
 #include "tools/text.h"
 
@@ -88,14 +89,6 @@ int Info(const PluginEntries& plugin, const Input& input) {
   return 0;
 }
 
-void PutLittleEndian(std::vector<uint8_t>* out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-uint32_t ReadLittleEndian32(const uint8_t* at) {
-  return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
-
 int Convert(const PluginEntries& plugin, const Input& input, const std::string& out_path) {
   HLOCAL header_handle = nullptr;
   HLOCAL bits_handle = nullptr;
@@ -104,27 +97,24 @@ int Convert(const PluginEntries& plugin, const Input& input, const std::string& 
                                             &header_handle, &bits_handle, progress, 0);
   if (result != 0) return FailWith(result);
 
-  // Handles are malloc blocks here: locking is the identity.
+  // Handles are malloc blocks here: locking is the identity. The file is
+  // written straight from them, its own 14-byte header first.
   const auto* header = static_cast<const uint8_t*>(header_handle);
   const auto* bits = static_cast<const uint8_t*>(bits_handle);
   const uint32_t header_size = ReadLittleEndian32(header);
   const uint32_t image_size = ReadLittleEndian32(header + 20);
-  std::vector<uint8_t> file;
-  file.push_back('B');
-  file.push_back('M');
-  PutLittleEndian(&file, 14 + header_size + image_size, 4);  // file size
-  PutLittleEndian(&file, 0, 4);                              // reserved
-  PutLittleEndian(&file, 14 + header_size, 4);               // offset of the bits
-  file.insert(file.end(), header, header + header_size);
-  file.insert(file.end(), bits, bits + image_size);
+  uint8_t file_header[14] = {'B', 'M'};
+  PutLittleEndian(file_header + 2, 14 + header_size + image_size, 4);  // file size
+  PutLittleEndian(file_header + 10, 14 + header_size, 4);              // offset of the bits
   printf("%d x %d, %d bits\n", static_cast<int>(ReadLittleEndian32(header + 4)),
          static_cast<int>(ReadLittleEndian32(header + 8)), header[14]);
+  std::ofstream out(out_path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(file_header), sizeof file_header);
+  out.write(reinterpret_cast<const char*>(header), header_size);
+  out.write(reinterpret_cast<const char*>(bits), image_size);
+  out.close();
   ReleaseHostHandle(header_handle);
   ReleaseHostHandle(bits_handle);
-
-  std::ofstream out(out_path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  out.close();
   if (!out) return Fail("cannot write " + out_path);
   return 0;
 }
