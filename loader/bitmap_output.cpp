@@ -84,6 +84,8 @@ ResultCode OutputBitmap(const PictureBitstream& bitstream, HLOCAL* header_handle
     return BrokenData;
   }
   ZeroRowPadding(bits_bytes, static_cast<size_t>(bitstream.height), row_size, stride);
+  // A bitstream is at most 16383 pixels a side (14-bit sizes), so the image
+  // is at most 65535 x 16383 bytes, well within 32 bits.
   WriteBitmapHeader(header_bytes, bitstream, static_cast<uint32_t>(image_size));
   LocalUnlock(header);
   LocalUnlock(bits);

@@ -102,6 +102,8 @@ HANDLE GetProcessHeap() {
   return &heap;
 }
 
+// Windows gives a block of its own even for 0 bytes; malloc(0) may give null,
+// which would read as a failure.
 LPVOID HeapAlloc(HANDLE /*heap*/, DWORD /*flags*/, SIZE_T size) { return malloc(size ? size : 1); }
 
 BOOL HeapFree(HANDLE /*heap*/, DWORD /*flags*/, LPVOID block) {
@@ -109,7 +111,7 @@ BOOL HeapFree(HANDLE /*heap*/, DWORD /*flags*/, LPVOID block) {
   return TRUE;
 }
 
-HLOCAL LocalAlloc(UINT /*flags*/, SIZE_T size) { return malloc(size ? size : 1); }
+HLOCAL LocalAlloc(UINT /*flags*/, SIZE_T size) { return malloc(size ? size : 1); }  // as HeapAlloc
 
 LPVOID LocalLock(HLOCAL memory) { return memory; }
 
