@@ -1,9 +1,9 @@
 # The native build links the pinned libwebp 1.6.0 that the Windows DLLs
 # contain, built from the source scripts/fetch-libwebp unpacks, so that the
 # native tests, sanitizers and fuzzing exercise the decoder the product ships.
-# With WEBP_PLUGIN_SYSTEM_LIBWEBP it links the system's libwebp instead.
-option(WEBP_PLUGIN_SYSTEM_LIBWEBP "Link the system's libwebp (pkg-config) instead of the pinned source" OFF)
-if(NOT WEBP_PLUGIN_SYSTEM_LIBWEBP)
+# With WEBP_SPHA_SYSTEM_LIBWEBP it links the system's libwebp instead.
+option(WEBP_SPHA_SYSTEM_LIBWEBP "Link the system's libwebp (pkg-config) instead of the pinned source" OFF)
+if(NOT WEBP_SPHA_SYSTEM_LIBWEBP)
   include(${CMAKE_CURRENT_LIST_DIR}/libwebp-source.cmake)
   return()
 endif()

@@ -1,5 +1,5 @@
 // The plug-in under test, loaded once per test program the way a host loads
-// it: webp.spha beside the program, or the file named by WEBP_PLUGIN_PATH.
+// it: webp.spha beside the program, or the file named by WEBP_SPHA_PATH.
 #pragma once
 
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include "tools/plugin_library.h"
 
 inline PluginLibrary& LoadedPlugin() {
-  static PluginLibrary library(getenv("WEBP_PLUGIN_PATH") ? getenv("WEBP_PLUGIN_PATH")
+  static PluginLibrary library(getenv("WEBP_SPHA_PATH") ? getenv("WEBP_SPHA_PATH")
                                                           : DefaultPluginPath());
   return library;
 }
