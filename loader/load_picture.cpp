@@ -2,8 +2,8 @@
 
 #include <webp/decode.h>
 
-#include "loader/bitmap_output.h"
-#include "loader/decode_stage.h"
+#include "loader/decode_into_handles.h"
+#include "loader/find_bitstream.h"
 #include "loader/source_data.h"
 #include "loader/webp_signature.h"
 
@@ -42,7 +42,8 @@ ResultCode Process(const SourceData& source, void* destination, HLOCAL* bits_han
   }
   PictureBitstream bitstream;
   if (!FindPictureBitstream(source, features, &bitstream)) return BrokenData;
-  const ResultCode result = OutputBitmap(bitstream, static_cast<HLOCAL*>(destination), bits_handle);
+  const ResultCode result =
+      DecodeIntoHandles(bitstream, static_cast<HLOCAL*>(destination), bits_handle);
   ReleasePictureBitstream(&bitstream);
   return result;
 }

@@ -1,9 +1,9 @@
-// Builds what the host receives: a BITMAPINFOHEADER and bottom-up rows with a
-// 4-byte-aligned stride, in two movable local-memory handles, with libwebp
-// decoding straight into the bits handle.
+// Builds what the host receives: two movable local-memory handles, sized for
+// the bitstream, libwebp decoding straight into the bits handle as bottom-up
+// rows with a 4-byte-aligned stride, and a BITMAPINFOHEADER written last.
 #pragma once
 
-#include "loader/decode_stage.h"
+#include "loader/find_bitstream.h"
 #include "protocol/host_types.h"
 
 constexpr uint32_t BitmapHeaderSize = 40;
@@ -13,5 +13,5 @@ constexpr uint32_t BitmapHeaderSize = 40;
 // out-parameter if the bits handle was attempted.
 // BrokenData (the bitstream does not decode): both out-parameters untouched.
 // Whatever the result, no handle is left behind.
-ResultCode OutputBitmap(const PictureBitstream& bitstream, HLOCAL* header_handle,
-                        HLOCAL* bits_handle);
+ResultCode DecodeIntoHandles(const PictureBitstream& bitstream, HLOCAL* header_handle,
+                             HLOCAL* bits_handle);
