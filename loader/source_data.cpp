@@ -1,6 +1,5 @@
 #include "loader/source_data.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -89,13 +88,14 @@ ResultCode ReadFileHead(const char16_t* path, uint32_t head, BytesNeeded needed,
   if (opened != Success) return opened;
   SourceData read = MemorySource(nullptr, 0);
   bool ended = false;
-  ResultCode result = ReadTo(file.handle, std::min(head, file.size), &read, &ended);
+  ResultCode result = ReadTo(file.handle, head < file.size ? head : file.size, &read, &ended);
   while (result == Success && !ended && read.size < file.size) {
     const uint64_t wanted = needed(read.data, read.size);
     if (wanted <= read.size) break;
-    // Doubling bounds the number of reads for a file of many chunks.
-    const uint64_t grown = std::max<uint64_t>(wanted, uint64_t{2} * read.size);
-    result = ReadTo(file.handle, static_cast<uint32_t>(std::min<uint64_t>(grown, file.size)),
+    // At least doubling bounds the number of reads for a file of many chunks.
+    const uint64_t doubled = uint64_t{2} * read.size;
+    const uint64_t grown = wanted > doubled ? wanted : doubled;
+    result = ReadTo(file.handle, grown < file.size ? static_cast<uint32_t>(grown) : file.size,
                     &read, &ended);
   }
   return Finish(file, result, &read, source);

@@ -29,8 +29,9 @@ using BytesNeeded = uint64_t (*)(const uint8_t* data, uint32_t held);
 // Reads the first head bytes of the file at path (all of it when it is
 // shorter), then reads on while needed asks for more than is held, each time
 // to what it asks or twice what is held, whichever is more, up to the whole
-// file. The result is what ReadFileSource gives, but for the bytes after
-// those that needed asked for; the size bound and the failures are the same.
+// file. The source is as ReadFileSource makes it, but holds only the bytes
+// read: the whole file, or at least as many as needed asked for. The size
+// bound and the failures are ReadFileSource's.
 ResultCode ReadFileHead(const char16_t* path, uint32_t head, BytesNeeded needed,
                         SourceData* source);
 

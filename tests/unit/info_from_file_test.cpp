@@ -7,6 +7,9 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <ostream>
+#include <stdexcept>
+#include <string>
 
 #include "loader/load_picture.h"
 #include "tests/support/fault_injection.h"
@@ -237,7 +240,7 @@ TEST(InfoFromFile, AnswersAsTheSameBytesInMemoryThroughBothEntries) {
 TEST(InfoFromFile, AColourProfileOfOverAMegabyteIsReadPastToTheImage) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("profiled.webp");
-  const Bytes profile = Filler(1500 * 1000 + 1);  // and a pad byte
+  const Bytes profile = Filler(1500 * 1000 + 1);  // odd: a pad byte follows
   const Bytes exif = Filler(2 * 1000 * 1000);
   const Bytes still = EncodeLossless(MakePattern(40, 30, true));
   const Bytes file = WithMetadata(WithMetadata(still, "ICCP", profile), "EXIF", exif);
