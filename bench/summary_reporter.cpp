@@ -97,11 +97,38 @@ void SummaryReporter::PrintOtherEntries() const {
   for (const auto& [name, result] : results_) {
     const std::string kind = KindOf(name);
     if (kind == bench_kind::Bare || kind == bench_kind::FromMemory ||
-        kind == bench_kind::FromFile || kind == bench_kind::Paired) {
+        kind == bench_kind::FromFile || kind == bench_kind::Paired ||
+        kind == bench_kind::InfoPaired) {
       continue;
     }
     char line[256];
     snprintf(line, sizeof line, "%-40s %12.3f\n", name.c_str(), result.microseconds);
+    out << line;
+  }
+}
+
+void SummaryReporter::PrintInfoPairs() const {
+  std::ostream& out = GetOutputStream();
+  out << "\nGetPictureInfoW from a file, each large picture in turn with the 64 x 64 one"
+         " (real time, us per call)\n";
+  char line[256];
+  const char* layout = "%-18s %11s %11s %12s\n";
+  snprintf(line, sizeof line, layout, "picture", "large", "small", "large/small");
+  out << line;
+  for (const auto& [name, result] : results_) {
+    if (KindOf(name) != bench_kind::InfoPaired) continue;
+    std::string columns[3];
+    const char* counters[] = {bench_counter::InfoLargeMicroseconds,
+                              bench_counter::InfoSmallMicroseconds,
+                              bench_counter::InfoLargePerSmall};
+    for (int at = 0; at < 3; ++at) {
+      const auto found = result.counters.find(counters[at]);
+      if (found != result.counters.end()) {
+        columns[at] = Format("%.2f", found->second);
+      }
+    }
+    snprintf(line, sizeof line, layout, PictureOf(name).c_str(), columns[0].c_str(),
+             columns[1].c_str(), columns[2].c_str());
     out << line;
   }
 }
@@ -138,5 +165,6 @@ void SummaryReporter::Finalize() {
   GetOutputStream() << "\nRan on processors " << AllowedProcessors() << "\n";
   PrintLoads();
   PrintOtherEntries();
+  PrintInfoPairs();
   PrintPeaks();
 }

@@ -17,6 +17,8 @@ constexpr const char* FromMemory = "GetPictureW_memory";
 constexpr const char* FromFile = "GetPictureW_file";
 // The three loads above in turn, in one benchmark.
 constexpr const char* Paired = "paired";
+// GetPictureInfoW from a file on a large picture and the small one in turn.
+constexpr const char* InfoPaired = "paired_info";
 }  // namespace bench_kind
 
 namespace bench_counter {
@@ -26,6 +28,10 @@ constexpr const char* PeakPerBitmapAndInput = "peak/(bitmap+input)";
 // Of the paired benchmark: the loads' summed times over the bare decode's.
 constexpr const char* PairedMemoryPerBare = "memory/bare";
 constexpr const char* PairedFilePerBare = "file/bare";
+// Of the paired information benchmark: us per call, and their ratio.
+constexpr const char* InfoLargeMicroseconds = "large_us";
+constexpr const char* InfoSmallMicroseconds = "small_us";
+constexpr const char* InfoLargePerSmall = "large/small";
 }  // namespace bench_counter
 
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -42,6 +48,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   const Result* Find(const std::string& kind, const std::string& picture) const;
   void PrintLoads() const;
   void PrintOtherEntries() const;
+  void PrintInfoPairs() const;
   void PrintPeaks() const;
 
   // By benchmark name, so that the summary keeps one order however the runs

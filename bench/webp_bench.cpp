@@ -147,6 +147,45 @@ void MeasurePaired(benchmark::State& state, const PluginEntries& plugin, const S
       std::chrono::duration<double>(spent[2]).count() / bare;
 }
 
+bool InfoFromFile(const PluginEntries& plugin, const Subject& subject) {
+  PictureInfoRecord record;
+  const bool answered =
+      plugin.GetPictureInfoW(subject.wide_path.c_str(), 0, FileFlag, &record) == Success;
+  benchmark::DoNotOptimize(record);
+  return answered;
+}
+
+// GetPictureInfoW from a file on a large picture and on the small one in turn,
+// the first of them alternating, each timed on its own: what the large file's
+// answer costs against the small one's, whatever the machine's load does.
+void MeasureInfoPaired(benchmark::State& state, const PluginEntries& plugin, const Subject& large,
+                       const Subject& small) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration spent[2] = {};  // large, small
+  const Subject* subjects[2] = {&large, &small};
+  int first = 0;
+  for (auto _ : state) {
+    for (int step = 0; step < 2; ++step) {
+      const int which = (first + step) % 2;
+      const Clock::time_point start = Clock::now();
+      if (!InfoFromFile(plugin, *subjects[which])) {
+        state.SkipWithError("the information entry failed");
+        return;
+      }
+      spent[which] += Clock::now() - start;
+    }
+    first = 1 - first;
+  }
+  const double per_call = 1e6 / static_cast<double>(state.iterations());
+  state.counters[bench_counter::InfoLargeMicroseconds] =
+      std::chrono::duration<double>(spent[0]).count() * per_call;
+  state.counters[bench_counter::InfoSmallMicroseconds] =
+      std::chrono::duration<double>(spent[1]).count() * per_call;
+  state.counters[bench_counter::InfoLargePerSmall] =
+      std::chrono::duration<double>(spent[0]).count() /
+      std::chrono::duration<double>(spent[1]).count();
+}
+
 // Every benchmark reports wall time, which is what a person opening a picture
 // waits for, in microseconds.
 template <typename Body>
@@ -175,15 +214,20 @@ void RegisterLoads(const PluginEntries& plugin, const Subject& subject) {
   // Long enough for several rounds of three 12-MP loads in each repetition.
   Register(std::string(bench_kind::Paired) + "/" + name, paired)->MinTime(3);
   Register("GetPictureInfoW_file/" + name, [&plugin, &subject](benchmark::State& state) {
-    PictureInfoRecord record;
     for (auto _ : state) {
-      if (plugin.GetPictureInfoW(subject.wide_path.c_str(), 0, FileFlag, &record) != Success) {
+      if (!InfoFromFile(plugin, subject)) {
         state.SkipWithError("the information entry failed");
         return;
       }
-      benchmark::DoNotOptimize(record);
     }
   });
+}
+
+void RegisterInfoPaired(const PluginEntries& plugin, const Subject& large, const Subject& small) {
+  Register(std::string(bench_kind::InfoPaired) + "/" + large.picture.name,
+           [&plugin, &large, &small](benchmark::State& state) {
+             MeasureInfoPaired(state, plugin, large, small);
+           });
 }
 
 // Both detection entries, accepting by the signature at the head pointer and,
@@ -232,7 +276,11 @@ int main(int argc, char** argv) {
         std::make_unique<Subject>(Subject{std::move(picture), wide_path, bitmap_size}));
   }
   for (const auto& subject : subjects) RegisterLoads(library.entries(), *subject);
-  RegisterDetection(library.entries(), subjects.back()->picture.bytes);  // the 64 x 64 one
+  const Subject& small = *subjects.back();  // the 64 x 64 one
+  for (const auto& subject : subjects) {
+    if (subject.get() != &small) RegisterInfoPaired(library.entries(), *subject, small);
+  }
+  RegisterDetection(library.entries(), small.picture.bytes);
 
   SummaryReporter reporter(isatty(STDOUT_FILENO) ? SummaryReporter::OO_ColorTabular
                                                  : SummaryReporter::OO_Tabular);

@@ -4,6 +4,7 @@
 
 #include "loader/decode_into_handles.h"
 #include "loader/find_bitstream.h"
+#include "loader/features_extent.h"
 #include "loader/source_data.h"
 #include "loader/webp_signature.h"
 
@@ -59,7 +60,11 @@ ResultCode LoadPicture(const void* source, uint32_t offset_or_size, uint32_t fla
       data = MemorySource(source, offset_or_size);
       break;
     case InputKind::File: {
-      const ResultCode read = ReadFileSource(static_cast<const char16_t*>(source), &data);
+      // The information needs the header alone; a picture, the whole file.
+      const auto* path = static_cast<const char16_t*>(source);
+      const ResultCode read = mode == LoadMode::Info
+                                  ? ReadFileHead(path, InfoHeadSize, FeaturesExtent, &data)
+                                  : ReadFileSource(path, &data);
       if (read != Success) return read;
       break;
     }

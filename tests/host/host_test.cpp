@@ -133,6 +133,32 @@ TEST_F(Host, ReturnsEveryPictureByEveryEntry) {
   }
 }
 
+// Information from a file reads a head, then on past a colour profile to the
+// image chunk: the answers are those from memory, and a canvas that
+// disagrees with the image behind the profile is refused, as it is there.
+TEST_F(Host, InformationFromAFileReadsOnPastAProfileAheadOfTheImage) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("profiled.webp");
+  Bytes profiled = WithMetadata(EncodeLossless(MakePattern(40, 30, true)), "ICCP",
+                                Bytes(300 * 1000, 0x5A));
+  ASSERT_EQ(profiled[24], 40 - 1) << "the VP8X canvas width";
+  Bytes disagreeing = profiled;
+  disagreeing[24] = 41 - 1;
+  for (const Bytes* file : {&profiled, &disagreeing}) {
+    ASSERT_TRUE(WriteFile(path, *file));
+    const auto size = static_cast<int32_t>(file->size());
+    PictureInfoRecord by_path{}, by_narrow_path{}, in_memory{};
+    const int32_t result = plugin().GetPictureInfoW(Utf16(path).c_str(), 0, FileFlag, &by_path);
+    EXPECT_EQ(result, file == &profiled ? 0 : 3);
+    EXPECT_EQ(plugin().GetPictureInfo(path.c_str(), 0, FileFlag, &by_narrow_path), result);
+    EXPECT_EQ(plugin().GetPictureInfoW(reinterpret_cast<const char16_t*>(file->data()), size,
+                                       MemoryFlag, &in_memory),
+              result);
+    EXPECT_EQ(memcmp(&by_path, &in_memory, sizeof in_memory), 0);
+    EXPECT_EQ(memcmp(&by_narrow_path, &in_memory, sizeof in_memory), 0);
+  }
+}
+
 TEST_F(Host, AnswersFailuresWithTheirCodes) {
   TemporaryDirectory directory;
   PictureCall missing =

@@ -101,14 +101,16 @@ BOOL __wrap_ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read
                      LPOVERLAPPED overlapped) {
   ++tally.reads;
   tally.last_read_handle = reinterpret_cast<uintptr_t>(file);
-  if (plan.fail_read) {
+  if (plan.fail_read || tally.reads == plan.fail_read_call) {
     *count_read = 0;
     return FALSE;
   }
   if (plan.deliver_at_most >= 0 && count > plan.deliver_at_most) {
     count = static_cast<DWORD>(plan.deliver_at_most);
   }
-  return __real_ReadFile(file, buffer, count, count_read, overlapped);
+  const BOOL read = __real_ReadFile(file, buffer, count, count_read, overlapped);
+  tally.bytes_read += *count_read;
+  return read;
 }
 
 BOOL __wrap_CloseHandle(HANDLE handle) {

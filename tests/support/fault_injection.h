@@ -13,6 +13,7 @@ struct Plan {
   bool fail_open = false;
   bool fail_size_query = false;
   bool fail_read = false;
+  int fail_read_call = 0;        // only the n-th read fails, counted from 1; 0: none
   int64_t deliver_at_most = -1;  // a read delivers no more than this; -1: all
   int fail_heap_alloc = 0;       // the n-th call fails, counted from 1; 0: none
   int fail_local_alloc = 0;
@@ -24,6 +25,7 @@ struct Counts {
   int files_opened = 0;
   int files_closed = 0;
   int reads = 0;
+  uint64_t bytes_read = 0;  // delivered by all reads
   uintptr_t last_read_handle = 0;
   int heap_allocated = 0;
   int heap_released = 0;

@@ -107,6 +107,20 @@ Bytes MuxAnimation(int canvas_width, int canvas_height, const std::vector<Placed
   return bytes;
 }
 
+Bytes WithMetadata(const Bytes& still, const char* fourcc, const Bytes& payload) {
+  const WebPData input = {still.data(), still.size()};
+  WebPMux* mux = WebPMuxCreate(&input, 0);
+  const WebPData chunk = {payload.data(), payload.size()};
+  WebPData assembled = {nullptr, 0};
+  const bool built = mux != nullptr && WebPMuxSetChunk(mux, fourcc, &chunk, 0) == WEBP_MUX_OK &&
+                     WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK;
+  WebPMuxDelete(mux);
+  Bytes bytes(assembled.bytes, assembled.bytes + assembled.size);
+  WebPDataClear(&assembled);
+  if (!built) throw std::runtime_error("WebPMuxSetChunk");
+  return bytes;
+}
+
 Bytes EncodeAnimation(const std::vector<Image>& frames, bool lossless) {
   WebPAnimEncoderOptions options;
   WebPConfig config;

@@ -34,6 +34,11 @@ struct PlacedFrame {
 };
 Bytes MuxAnimation(int canvas_width, int canvas_height, const std::vector<PlacedFrame>& frames);
 
+// A still with a metadata chunk set by the muxer, as `webpmux -set` does it:
+// fourcc "ICCP" (a colour profile) goes ahead of the image, "EXIF" and
+// "XMP " behind it.
+Bytes WithMetadata(const Bytes& still, const char* fourcc, const Bytes& payload);
+
 // An animation of full-canvas images made by WebPAnimEncoder.
 Bytes EncodeAnimation(const std::vector<Image>& frames, bool lossless);
 

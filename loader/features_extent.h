@@ -1,0 +1,12 @@
+// How far into a WebP file libwebp's WebPGetFeatures reads, so that an
+// information load can read a head of the file and no more.
+#pragma once
+
+#include <cstdint>
+
+// The number of leading bytes of a file on which WebPGetFeatures's answer
+// (and the gate before it) depends, as far as the first held bytes tell: at
+// most held when they hold all of them, else more (UINT64_MAX: the whole
+// file). It may ask for more than libwebp reads, never for less. data must
+// hold held bytes.
+uint64_t FeaturesExtent(const uint8_t* data, uint32_t held);

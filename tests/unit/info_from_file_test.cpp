@@ -1,0 +1,385 @@
+// Information from a file: the loader reads a head of the file and reads on
+// only as far as libwebp's header reading goes. Its answers, code and
+// record, are those of the same bytes in memory for every input, it reads no
+// more of a large file than the head, and its failures are a whole-file
+// read's.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include "loader/load_picture.h"
+#include "tests/support/fault_injection.h"
+#include "tests/support/hostile_inputs.h"
+#include "tests/unit/linked_entries.h"
+
+namespace {
+
+constexpr size_t Head = InfoHeadSize;
+
+// Crafted containers, for what the encoder and muxer never write.
+void PutLe32(Bytes* out, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) (*out)[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+Bytes ChunkClaiming(const char* tag, uint32_t declared, const Bytes& payload) {
+  Bytes chunk(tag, tag + 4);
+  chunk.resize(8);
+  PutLe32(&chunk, 4, declared);
+  chunk.insert(chunk.end(), payload.begin(), payload.end());
+  if (payload.size() % 2 != 0) chunk.push_back(0);
+  return chunk;
+}
+
+Bytes Chunk(const char* tag, const Bytes& payload) {
+  return ChunkClaiming(tag, static_cast<uint32_t>(payload.size()), payload);
+}
+
+Bytes Riff(std::initializer_list<Bytes> chunks) {
+  Bytes file = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'};
+  for (const Bytes& chunk : chunks) file.insert(file.end(), chunk.begin(), chunk.end());
+  PutLe32(&file, 4, static_cast<uint32_t>(file.size() - 8));
+  return file;
+}
+
+Bytes Vp8x(uint8_t flags, uint32_t width, uint32_t height) {
+  Bytes payload = {flags, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    payload[4 + i] = static_cast<uint8_t>((width - 1) >> (8 * i));
+    payload[7 + i] = static_cast<uint8_t>((height - 1) >> (8 * i));
+  }
+  return Chunk("VP8X", payload);
+}
+
+// The chunk with this tag, header included, of a file the encoder made.
+Bytes ChunkOf(const Bytes& file, const char* tag) {
+  for (size_t at = 12; at + 8 <= file.size();) {
+    const uint32_t size = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 |
+                          static_cast<uint32_t>(file[at + 7]) << 24;
+    const size_t end = at + 8 + size + (size & 1);
+    if (memcmp(&file[at], tag, 4) == 0) return Bytes(file.begin() + at, file.begin() + end);
+    at = end;
+  }
+  throw std::runtime_error(std::string("no chunk ") + tag);
+}
+
+Bytes Filler(size_t size) {
+  Bytes bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+  return bytes;
+}
+
+Bytes Followed(Bytes bytes, size_t more) {
+  bytes.resize(bytes.size() + more, 0xEE);
+  return bytes;
+}
+
+Bytes Cut(const Bytes& bytes, size_t size) { return Bytes(bytes.begin(), bytes.begin() + size); }
+
+struct Answer {
+  int32_t result;
+  PictureInfoRecord record;
+};
+
+bool operator==(const Answer& a, const Answer& b) {
+  return a.result == b.result && memcmp(&a.record, &b.record, sizeof a.record) == 0;
+}
+
+std::ostream& operator<<(std::ostream& out, const Answer& answer) {
+  return out << "result " << answer.result << ", " << answer.record.width << " x "
+             << answer.record.height << " x " << answer.record.colour_depth;
+}
+
+// The record starts filled with 0xAB, so that what is left unwritten counts.
+Answer InfoFromFile(const std::string& path, bool wide) {
+  Answer answer{};
+  memset(&answer.record, 0xAB, sizeof answer.record);
+  answer.result = wide ? GetPictureInfoW(Utf16(path).c_str(), 0, FileFlag, &answer.record)
+                       : GetPictureInfo(path.c_str(), 0, FileFlag, &answer.record);
+  return answer;
+}
+
+Answer InfoFromMemory(const Bytes& bytes, bool wide) {
+  Answer answer{};
+  memset(&answer.record, 0xAB, sizeof answer.record);
+  const auto size = static_cast<int32_t>(bytes.size());
+  answer.result =
+      wide ? GetPictureInfoW(reinterpret_cast<const char16_t*>(bytes.data()), size, MemoryFlag,
+                             &answer.record)
+           : GetPictureInfo(reinterpret_cast<const char*>(bytes.data()), size, MemoryFlag,
+                            &answer.record);
+  return answer;
+}
+
+struct Input {
+  std::string name;
+  Bytes bytes;
+  // The first Head bytes alone answer otherwise than the whole: only reading
+  // on gets it right.
+  bool head_alone_differs = false;
+};
+
+// Stills and animations as the encoder and muxer make them, and the hostile
+// inputs, each as it is and followed by bytes that take it past the head.
+std::vector<Input> FixturesAndHostileInputs() {
+  const Bytes frame = EncodeLossy(MakePattern(20, 12, false));
+  std::vector<Input> inputs = {
+      {"lossy opaque", EncodeLossy(MakePattern(33, 17, false))},
+      {"lossy with alpha", EncodeLossy(MakePattern(33, 17, true))},
+      {"lossless opaque", EncodeLossless(MakePattern(1, 9, false))},
+      {"lossless with alpha", EncodeLossless(MakePattern(9, 1, true))},
+      {"muxed animation", MuxAnimation(200, 200, {{frame, 10, 20}, {frame, 0, 0}})},
+      {"encoded animation",
+       EncodeAnimation({MakePattern(16, 16, true, 1), MakePattern(16, 16, true, 2)}, true)},
+      {"lossless with a small colour profile and EXIF",
+       WithMetadata(WithMetadata(EncodeLossless(MakePattern(12, 8, true)), "ICCP", Filler(600)),
+                    "EXIF", Filler(300))},
+      {"nineteen bytes with the signature",
+       Bytes({'R', 'I', 'F', 'F', 11, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'L', 1, 0, 0})},
+      {"a lossy chunk header with no frame", Riff({ChunkClaiming("VP8 ", 0, {})})},
+      {"WEBX instead of WEBP", Bytes({'R', 'I', 'F', 'F', 12, 0, 0, 0, 'W', 'E', 'B', 'X', 'V',
+                                      'P', '8', 'L', 0, 0, 0, 0})},
+  };
+  for (const HostileInput& hostile : HostileInputs()) inputs.push_back({hostile.name, hostile.bytes});
+  const size_t count = inputs.size();
+  for (size_t i = 0; i < count; ++i) {
+    inputs.push_back({inputs[i].name + ", then 2 heads of bytes", Followed(inputs[i].bytes, 2 * Head)});
+  }
+  return inputs;
+}
+
+// Files whose header runs past the head: where libwebp, given only the head,
+// would answer from the VP8X chunk alone, or read a bare bitstream's size as
+// the head's.
+std::vector<Input> HeadersPastTheHead() {
+  const Bytes lossy = EncodeLossy(MakePattern(16, 16, false));
+  const Bytes lossy_chunk = ChunkOf(lossy, "VP8 ");
+  const Bytes lossless_chunk = ChunkOf(EncodeLossless(MakePattern(16, 16, true)), "VP8L");
+  const Bytes alpha_chunk = ChunkOf(EncodeLossy(MakePattern(16, 16, true)), "ALPH");
+  const Bytes big = Filler(2 * Head);
+  std::vector<Input> inputs = {
+      {"an unknown chunk of 2 heads ahead of the image",
+       Riff({Vp8x(0x10, 16, 16), Chunk("ZZZZ", big), lossless_chunk})},
+      {"the same with a canvas that disagrees with the image",
+       Riff({Vp8x(0x10, 17, 16), Chunk("ZZZZ", big), lossless_chunk}), true},
+      {"no alpha flag, an ALPH chunk behind 2 heads of other data",
+       Riff({Vp8x(0, 16, 16), Chunk("ZZZZ", big), alpha_chunk, lossy_chunk}), true},
+      {"an unknown chunk of 2 heads and no image",
+       Riff({Vp8x(0, 16, 16), Chunk("ZZZZ", big)})},
+      {"an unknown chunk claiming more than the RIFF holds",
+       Riff({Vp8x(0, 16, 16), ChunkClaiming("ZZZZ", 8 * Head, big), lossless_chunk})},
+      {"an animation flag, then 2 heads of frames to come",
+       Riff({Vp8x(0x02, 16, 16), Chunk("ANIM", Bytes(6)), Chunk("ZZZZ", big)})},
+  };
+
+  // A bare lossy bitstream after the RIFF header: libwebp takes all the
+  // data for its size, so its first partition, 3 heads long, fits in the
+  // whole file of 4 heads and not in the head, nor in a file of 3 heads.
+  Bytes bare(lossy_chunk.begin() + 8, lossy_chunk.end());
+  const uint32_t partition = 3 * Head;
+  const uint32_t tag = bare[0] | bare[1] << 8 | bare[2] << 16;
+  const uint32_t retagged = (tag & 0x1F) | partition << 5;
+  for (int i = 0; i < 3; ++i) bare[i] = static_cast<uint8_t>(retagged >> (8 * i));
+  bare.resize(4 * Head - 12, 0);
+  inputs.push_back({"a bare bitstream whose first partition fits in the whole file",
+                    Riff({bare}), true});
+  bare.resize(3 * Head - 12);
+  inputs.push_back({"a bare bitstream whose first partition does not fit", Riff({bare})});
+
+  // A colour profile that ends the image chunk's header (8 bytes) and frame
+  // header (10 bytes) at each even offset around the head's end, with a
+  // canvas that disagrees with the image: the whole file is refused, and so
+  // is a head that holds all 18 bytes.
+  for (int offset = -20; offset <= 2; offset += 2) {
+    const size_t image_at = Head + offset;
+    const Bytes profile = Filler(image_at - 12 - 18 - 8);
+    inputs.push_back({"the image chunk at the head's end " + std::to_string(offset),
+                      Riff({Vp8x(0x20, 17, 16), Chunk("ICCP", profile), lossy_chunk}),
+                      offset > -18});
+  }
+  // An ALPH chunk that ends at the head's end, or 2 bytes past it, with no
+  // alpha flag: only a whole ALPH chunk gives the picture alpha.
+  for (int offset : {0, 2}) {
+    const Bytes filler = Filler(Head + offset - alpha_chunk.size() - 12 - 18 - 8);
+    inputs.push_back({"an ALPH chunk ending at the head's end " + std::to_string(offset),
+                      Riff({Vp8x(0, 16, 16), Chunk("ZZZZ", filler), alpha_chunk, lossy_chunk}),
+                      offset > 0});
+  }
+  return inputs;
+}
+
+TEST(InfoFromFile, AnswersAsTheSameBytesInMemoryThroughBothEntries) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("picture.webp");
+  std::vector<Input> inputs = FixturesAndHostileInputs();
+  for (Input& input : HeadersPastTheHead()) inputs.push_back(std::move(input));
+  for (const Input& input : inputs) {
+    SCOPED_TRACE(testing::Message() << input.name << " (" << input.bytes.size() << " bytes)");
+    ASSERT_TRUE(WriteFile(path, input.bytes));
+    const Answer in_memory = InfoFromMemory(input.bytes, true);
+    EXPECT_EQ(InfoFromMemory(input.bytes, false), in_memory);
+    for (bool wide : {true, false}) {
+      fault::Arm({});
+      EXPECT_EQ(InfoFromFile(path, wide), in_memory) << (wide ? "wide" : "narrow");
+      EXPECT_TRUE(fault::Balanced());
+    }
+    if (input.bytes.size() > Head) {
+      const Answer head_alone = InfoFromMemory(Cut(input.bytes, Head), true);
+      EXPECT_EQ(!(head_alone == in_memory), input.head_alone_differs)
+          << "the head alone answers " << head_alone << ", the whole " << in_memory;
+    }
+  }
+}
+
+// As `webpmux -set icc` makes it: the profile ahead of the image, EXIF
+// behind it. The answer needs the image chunk's header beyond the profile;
+// the EXIF is not read.
+TEST(InfoFromFile, AColourProfileOfOverAMegabyteIsReadPastToTheImage) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("profiled.webp");
+  const Bytes profile = Filler(1500 * 1000 + 1);  // odd: a pad byte follows
+  const Bytes exif = Filler(2 * 1000 * 1000);
+  const Bytes still = EncodeLossless(MakePattern(40, 30, true));
+  const Bytes file = WithMetadata(WithMetadata(still, "ICCP", profile), "EXIF", exif);
+  ASSERT_TRUE(WriteFile(path, file));
+
+  fault::Arm({});
+  const Answer answer = InfoFromFile(path, true);
+  ASSERT_EQ(answer.result, Success);
+  EXPECT_EQ(answer.record.width, 40);
+  EXPECT_EQ(answer.record.height, 30);
+  EXPECT_EQ(answer.record.colour_depth, 32);
+  EXPECT_EQ(answer, InfoFromMemory(file, true));
+  const size_t image_at = 12 + 18 + 8 + profile.size() + 1;
+  EXPECT_GE(fault::counts().bytes_read, image_at + 8 + 5) << "read on to the image's header";
+  EXPECT_LE(fault::counts().bytes_read, file.size() - exif.size()) << "and not into the EXIF";
+  EXPECT_LE(fault::counts().reads, 3);
+  EXPECT_TRUE(fault::Balanced());
+}
+
+// Multi-megabyte files whose header is in the head: the information reads
+// the head, one read into one buffer, and no more; a picture load of the
+// same file reads it whole.
+TEST(InfoFromFile, AMultiMegabyteFileIsAnsweredFromItsFirst4KiB) {
+  ASSERT_EQ(Head, 4096u);
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("large.webp");
+  const Bytes lossless = EncodeLossless(MakePattern(1500, 1200, true));
+  const Bytes exif = Filler(3 * 1000 * 1000);
+  const Input files[] = {
+      {"lossless 1500 x 1200", lossless},
+      {"lossy with 3 MB of EXIF behind the image",
+       WithMetadata(EncodeLossy(MakePattern(64, 48, true)), "EXIF", exif)},
+      {"animation with 3 MB of frames to come",
+       Riff({Vp8x(0x02, 640, 480), Chunk("ANIM", Bytes(6)), Chunk("ANMF", exif)})},
+  };
+  for (const Input& input : files) {
+    SCOPED_TRACE(input.name);
+    ASSERT_GT(input.bytes.size(), 2000u * 1000);
+    ASSERT_TRUE(WriteFile(path, input.bytes));
+    fault::Arm({});
+    const Answer answer = InfoFromFile(path, true);
+    EXPECT_EQ(answer.result, Success);
+    EXPECT_EQ(answer, InfoFromMemory(input.bytes, true));
+    EXPECT_EQ(fault::counts().bytes_read, Head) << "the first 4 KiB, of "
+                                                << input.bytes.size() << " bytes";
+    EXPECT_EQ(fault::counts().reads, 1);
+    EXPECT_EQ(fault::counts().heap_allocated, 1);
+    EXPECT_TRUE(fault::Balanced());
+  }
+  fault::Arm({});
+  PictureCall call = CallWithFile(LinkedEntries(), Entry::GetPicture, true, path);
+  EXPECT_EQ(fault::counts().bytes_read, files[2].bytes.size()) << "a picture reads it all";
+  if (call.result == Success) ReleaseHandles(&call, LocalRelease);
+
+  ASSERT_TRUE(WriteFile(path, lossless));
+  for (Entry entry : {Entry::GetPicture, Entry::GetPreview}) {
+    fault::Arm({});
+    PictureCall picture = CallWithFile(LinkedEntries(), entry, true, path);
+    ASSERT_EQ(picture.result, Success);
+    EXPECT_EQ(fault::counts().bytes_read, lossless.size());
+    ReleaseHandles(&picture, LocalRelease);
+    EXPECT_TRUE(fault::Balanced());
+  }
+}
+
+// The failures of a file read answer as a whole-file read's, whether the
+// file is shorter than the head, read in its head only or read on; the
+// record is left as passed and nothing is held.
+TEST(InfoFromFile, EachFailureOfTheReadAnswersItsCode) {
+  TemporaryDirectory directory;
+  const Input files[] = {
+      {"shorter than the head", EncodeLossless(MakePattern(7, 5, true))},
+      {"answered from the head", Followed(EncodeLossless(MakePattern(7, 5, true)), 3 * Head)},
+      {"read on", WithMetadata(EncodeLossless(MakePattern(7, 5, true)), "ICCP", Filler(5 * Head))},
+  };
+  struct Row {
+    const char* name;
+    fault::Plan plan;
+    int32_t result;
+  };
+  fault::Plan open_fails, size_query_fails, buffer_fails, read_fails, cut_short, second_read_fails,
+      second_buffer_fails;
+  open_fails.fail_open = true;
+  size_query_fails.fail_size_query = true;
+  buffer_fails.fail_heap_alloc = 1;
+  read_fails.fail_read = true;
+  cut_short.deliver_at_most = 19;
+  second_read_fails.fail_read_call = 2;
+  second_buffer_fails.fail_heap_alloc = 2;
+  const Row rows[] = {
+      {"the open fails", open_fails, FileError},
+      {"the size query fails", size_query_fails, FileError},
+      {"the buffer cannot be had", buffer_fails, OutOfMemory},
+      {"the read fails", read_fails, FileError},
+      {"the read delivers only 19 bytes", cut_short, BrokenData},
+  };
+  const Row read_on_rows[] = {
+      {"the second read fails", second_read_fails, FileError},
+      {"the grown buffer cannot be had", second_buffer_fails, OutOfMemory},
+  };
+  for (const Input& file : files) {
+    const std::string path = directory.Path("picture.webp");
+    ASSERT_TRUE(WriteFile(path, file.bytes));
+    std::vector<Row> all(std::begin(rows), std::end(rows));
+    if (file.name == std::string("read on")) all.insert(all.end(), std::begin(read_on_rows),
+                                                        std::end(read_on_rows));
+    for (const Row& row : all) {
+      SCOPED_TRACE(testing::Message() << file.name << ": " << row.name);
+      for (bool wide : {true, false}) {
+        fault::Arm(row.plan);
+        const Answer answer = InfoFromFile(path, wide);
+        EXPECT_EQ(answer.result, row.result);
+        EXPECT_EQ(answer.record.width, static_cast<int32_t>(0xABABABAB)) << "record untouched";
+        EXPECT_TRUE(fault::Balanced()) << "the file closed and every buffer released once";
+      }
+    }
+  }
+}
+
+// Sparse files: at 4 GiB - 256 bytes and more the answer is OutOfMemory,
+// unread, as for a whole-file read; one byte less is read, its head only.
+TEST(InfoFromFile, TheSizeBoundAnswersAsAWholeFileRead) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("huge.webp");
+  for (uint64_t size : {0x100000000ull - 256, 0x100000000ull - 1, 0x100000000ull, 0x140000000ull}) {
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(WriteSparseFile(path, size));
+    fault::Arm({});
+    EXPECT_EQ(InfoFromFile(path, true).result, OutOfMemory);
+    EXPECT_EQ(fault::counts().reads, 0);
+    EXPECT_EQ(fault::counts().heap_allocated, 0);
+    EXPECT_TRUE(fault::Balanced());
+  }
+  ASSERT_TRUE(WriteSparseFile(path, 0x100000000ull - 257));
+  fault::Arm({});
+  EXPECT_EQ(InfoFromFile(path, false).result, BrokenData) << "zeros, no signature";
+  EXPECT_EQ(fault::counts().bytes_read, Head);
+  EXPECT_EQ(fault::counts().heap_allocated, 1);
+  EXPECT_TRUE(fault::Balanced());
+}
+
+}  // namespace
