@@ -4,6 +4,8 @@
 // nothing held.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/support/fault_injection.h"
 #include "tests/unit/linked_entries.h"
 
@@ -92,6 +94,43 @@ TEST(AllocationFailure, EachAllocationOfALoadFailedInTurnIsAnsweredAndReleased) 
       EXPECT_GT(failed, 2) << "the loader's and libwebp's allocations";
     }
   }
+}
+
+// An information load from a file reads a head, then on past a colour profile
+// larger than the head: each allocation failed in turn answers OutOfMemory
+// with the record untouched, or the clean run's record.
+TEST(AllocationFailure, EachAllocationOfAnInformationLoadFromAFileFailedInTurn) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("profile.webp");
+  ASSERT_TRUE(WriteFile(
+      path, WithMetadata(EncodeLossy(MakePattern(64, 48, true)), "ICCP", Bytes(20000, 0x5A))));
+  const std::u16string wide_path = Utf16(path);
+  PictureInfoRecord clean{};
+  ASSERT_EQ(GetPictureInfoW(wide_path.c_str(), 0, FileFlag, &clean), Success);
+  int failed = 0;
+  for (int n = 1; !HasFailure(); ++n) {
+    SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
+    fault::Plan plan;
+    plan.fail_allocation = n;
+    fault::Arm(plan);
+    PictureInfoRecord record;
+    memset(&record, 0xAB, sizeof record);
+    const PictureInfoRecord untouched = record;
+    const int32_t result = GetPictureInfoW(wide_path.c_str(), 0, FileFlag, &record);
+    const bool reached = fault::counts().allocations >= n;
+    if (result == Success) {
+      EXPECT_EQ(record.width, clean.width);
+      EXPECT_EQ(record.colour_depth, clean.colour_depth);
+    } else {
+      EXPECT_TRUE(reached) << "failed with no allocation failed";
+      EXPECT_EQ(result, OutOfMemory);
+      EXPECT_EQ(memcmp(&record, &untouched, sizeof record), 0) << "the record untouched";
+    }
+    EXPECT_TRUE(fault::Balanced());
+    if (!reached) break;
+    ++failed;
+  }
+  EXPECT_GT(failed, 1) << "the head and the read on";
 }
 
 }  // namespace
