@@ -6,7 +6,10 @@
 
 #include "protocol/host_types.h"
 
-// Zero bytes kept behind the data of a file read into memory.
+// Zero bytes kept behind the data of a file read into memory. Nothing in the
+// loader reads them: they are a margin, so that a reader which fetches a
+// little past the data's end (a bit reader taking a word at a time) finds
+// zeros in a block we own rather than whatever follows it.
 constexpr uint32_t FileTailSize = 256;
 
 struct SourceData {
