@@ -5,6 +5,7 @@
 
 get_filename_component(WEBP_SPHA_REPO "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 enable_language(RC)
+include(${CMAKE_CURRENT_LIST_DIR}/reproducible.cmake)
 
 # Test programs are listed when ctest runs them under Wine, not while
 # building, so a build needs no Wine.
