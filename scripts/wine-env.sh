@@ -9,7 +9,9 @@
 #                             it also puts back the loader link below, which
 #                             lives in /tmp and may have been cleaned away.
 
-wine_cache="${WEBP_SPHA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/webp-spha}"
+# shellcheck source=scripts/lib/cache.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/cache.sh"
+wine_cache="$webp_spha_cache"
 wine_locale_dir="$wine_cache/wine-locale"   # LOCPATH with ja_JP.UTF-8
 wine_x11_dir="$wine_cache/wine-x11"         # the shared Xvfb's number and pid
 
