@@ -10,8 +10,8 @@
 # shellcheck source=scripts/lib/cache.sh
 . "$(dirname "${BASH_SOURCE[0]}")/lib/cache.sh"
 wine_cache="$webp_spha_cache"
-wine_locale_dir="$wine_cache/wine-locale"   # LOCPATH with ja_JP.UTF-8
-wine_x11_dir="$wine_cache/wine-x11"         # the shared Xvfb's number and pid
+wine_locale_dir="$wine_cache/wine-locale" # LOCPATH with ja_JP.UTF-8
+wine_x11_dir="$wine_cache/wine-x11"       # the shared Xvfb's number and pid
 
 # The arm64 Wine comes from this suite, unpacked into $wine_arm64_root.
 wine_arm64_suite=trixie
