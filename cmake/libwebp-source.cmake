@@ -3,13 +3,21 @@
 # plug-in) and libwebp::encode (encoder, muxer and animation encoder, for the
 # tests' fixtures and the benchmark). Every build uses it unless a native
 # one asks for the system's libwebp (cmake/native-libwebp.cmake).
-get_filename_component(WEBP_SPHA_REPO "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-execute_process(
-  COMMAND "${WEBP_SPHA_REPO}/scripts/fetch-libwebp" --print-dir
-  OUTPUT_VARIABLE WEBP_SPHA_LIBWEBP_SOURCE_DIR
-  OUTPUT_STRIP_TRAILING_WHITESPACE)
+# The source folder is a cache variable: scripts/fetch-libwebp is asked where
+# it unpacks only when the variable is not set, so later configures run no
+# script.
+if(NOT WEBP_SPHA_LIBWEBP_SOURCE_DIR)
+  execute_process(
+    COMMAND "${CMAKE_CURRENT_LIST_DIR}/../scripts/fetch-libwebp" --print-dir
+    OUTPUT_VARIABLE _webp_spha_libwebp_dir
+    OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY)
+  set(WEBP_SPHA_LIBWEBP_SOURCE_DIR "${_webp_spha_libwebp_dir}" CACHE PATH
+    "libwebp 1.6.0's source, unpacked by scripts/fetch-libwebp" FORCE)
+endif()
 if(NOT EXISTS "${WEBP_SPHA_LIBWEBP_SOURCE_DIR}/.unpacked")
-  message(FATAL_ERROR "libwebp 1.6.0 is not fetched: run scripts/fetch-libwebp first.")
+  message(FATAL_ERROR "libwebp 1.6.0 is not unpacked in ${WEBP_SPHA_LIBWEBP_SOURCE_DIR}: "
+    "run scripts/fetch-libwebp first.")
 endif()
 
 # Only the libraries, SIMD on (NEON, or SSE2/SSE4.1/AVX2 with run-time

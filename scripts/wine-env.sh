@@ -5,23 +5,20 @@
 #
 #   wine_layout <x64|arm64>   sets wine_loader, wine_server, wine_prefix,
 #                             wine_prefix_display and exports the variables
-#                             that Wine (and, for arm64, qemu) read; for arm64
-#                             it also puts back the loader link below, which
-#                             lives in /tmp and may have been cleaned away.
+#                             that Wine (and, for arm64, qemu) read.
 
-wine_cache="${WEBP_SPHA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/webp-spha}"
-wine_locale_dir="$wine_cache/wine-locale"   # LOCPATH with ja_JP.UTF-8
-wine_x11_dir="$wine_cache/wine-x11"         # the shared Xvfb's number and pid
+# shellcheck source=scripts/lib/cache.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/cache.sh"
+wine_cache="$webp_spha_cache"
+wine_locale_dir="$wine_cache/wine-locale" # LOCPATH with ja_JP.UTF-8
+wine_x11_dir="$wine_cache/wine-x11"       # the shared Xvfb's number and pid
 
 # The arm64 Wine comes from this suite, unpacked into $wine_arm64_root.
 wine_arm64_suite=trixie
 wine_arm64_root="$wine_cache/wine-arm64/root"
 
-# The unpacked arm64 wine64 asks for its dynamic loader at a fixed path.
-# wine-setup rewrites that path inside it to this symbolic link, which must
-# be no longer than the original "/lib/ld-linux-aarch64.so.1" (26 bytes) and
-# differs per root.
-wine_arm64_ld_link="/tmp/wine-arm64-ld-$(printf '%s' "$wine_arm64_root" | md5sum | cut -c1-7)"
+# The dynamic loader that wine-setup makes the unpacked arm64 wine64 ask for.
+wine_arm64_ld="$wine_arm64_root/usr/lib/aarch64-linux-gnu/ld-linux-aarch64.so.1"
 
 wine_layout() {
     case "$1" in
@@ -39,8 +36,6 @@ wine_layout() {
         export QEMU_CPU=cortex-a72
         # The arm64 libraries are not at the loader's default paths.
         export LD_LIBRARY_PATH="$wine_arm64_root/usr/lib/aarch64-linux-gnu"
-        [ -e "$wine_arm64_ld_link" ] ||
-            ln -sfn "$LD_LIBRARY_PATH/ld-linux-aarch64.so.1" "$wine_arm64_ld_link"
         ;;
     *)
         echo "unknown architecture '$1' (x64 or arm64)" >&2
