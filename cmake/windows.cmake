@@ -10,6 +10,10 @@ enable_language(RC)
 # building, so a build needs no Wine.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
+# Control Flow Guard for all code built here, libwebp included: indirect calls
+# go through the loader's check, and each object lists its valid call targets.
+add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-mguard=cf>)
+
 # --- libwebp -----------------------------------------------------------------
 include(${CMAKE_CURRENT_LIST_DIR}/libwebp-source.cmake)
 
@@ -23,13 +27,17 @@ add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FR
 # Turns a SHARED or MODULE library target into webp.spha in the build tree's
 # top folder: the eleven exports of plugin/webp.def, the version resource, no
 # C++ library, everything but the system DLLs linked in statically, symbols
-# stripped.
+# stripped; Control Flow Guard (the load configuration and its table of call
+# targets), and on x64 the mark of compatibility with hardware shadow stacks.
 function(webp_spha_windows_dll target)
   target_sources(${target} PRIVATE
     "${WEBP_SPHA_REPO}/plugin/webp.def"
     "${WEBP_SPHA_REPO}/plugin/version.rc")
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
-  target_link_options(${target} PRIVATE -nostdlib++ -static -s)
+  target_link_options(${target} PRIVATE -nostdlib++ -static -s -mguard=cf)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "AMD64")
+    target_link_options(${target} PRIVATE LINKER:--Xlink=-cetcompat)
+  endif()
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     OUTPUT_NAME webp
