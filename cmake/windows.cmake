@@ -11,6 +11,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/reproducible.cmake)
 # building, so a build needs no Wine.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
+# Control Flow Guard for all code built here, libwebp included: indirect calls
+# go through the loader's check, and each object lists its valid call targets.
+add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-mguard=cf>)
+
 # --- libwebp -----------------------------------------------------------------
 include(${CMAKE_CURRENT_LIST_DIR}/libwebp-source.cmake)
 
@@ -23,10 +27,15 @@ add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FR
 # --- The product DLL ---------------------------------------------------------
 # Makes the plug-in's library target the product DLL: the eleven exports of
 # plugin/webp.def, the version resource, no C++ library, everything but the
-# system DLLs linked in statically, symbols stripped.
+# system DLLs linked in statically, symbols stripped; Control Flow Guard (the
+# load configuration and its table of call targets), and on x64 the mark of
+# compatibility with hardware shadow stacks.
 function(webp_spha_windows_dll target)
   target_sources(${target} PRIVATE
     "${WEBP_SPHA_REPO}/plugin/webp.def"
     "${WEBP_SPHA_REPO}/plugin/version.rc")
-  target_link_options(${target} PRIVATE -nostdlib++ -static -s)
+  target_link_options(${target} PRIVATE -nostdlib++ -static -s -mguard=cf)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "AMD64")
+    target_link_options(${target} PRIVATE LINKER:--Xlink=-cetcompat)
+  endif()
 endfunction()
