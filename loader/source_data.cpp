@@ -7,12 +7,12 @@
 namespace {
 
 // A file open for reading at its first byte, and its size as queried.
-struct OpenFile {
+struct OpenedFile {
   HANDLE handle;
   uint32_t size;
 };
 
-ResultCode Open(const char16_t* path, OpenFile* file) {
+ResultCode Open(const char16_t* path, OpenedFile* file) {
   HANDLE handle = CreateFileW(AsWideText(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FileError;
@@ -29,7 +29,7 @@ ResultCode Open(const char16_t* path, OpenFile* file) {
     CloseHandle(handle);
     return OutOfMemory;
   }
-  *file = OpenFile{handle, size};
+  *file = OpenedFile{handle, size};
   return Success;
 }
 
@@ -56,7 +56,7 @@ ResultCode ReadTo(HANDLE file, uint32_t count, SourceData* source, bool* ended) 
 
 // Closes the file; on success hands what was read to the caller, else
 // releases it.
-ResultCode Finish(const OpenFile& file, ResultCode result, SourceData* read, SourceData* source) {
+ResultCode Finish(const OpenedFile& file, ResultCode result, SourceData* read, SourceData* source) {
   CloseHandle(file.handle);
   if (result != Success) {
     ReleaseSource(read);
@@ -73,7 +73,7 @@ SourceData MemorySource(const void* data, uint32_t size) {
 }
 
 ResultCode ReadFileSource(const char16_t* path, SourceData* source) {
-  OpenFile file;
+  OpenedFile file;
   const ResultCode opened = Open(path, &file);
   if (opened != Success) return opened;
   SourceData read = MemorySource(nullptr, 0);
@@ -83,7 +83,7 @@ ResultCode ReadFileSource(const char16_t* path, SourceData* source) {
 
 ResultCode ReadFileHead(const char16_t* path, uint32_t head, BytesNeeded needed,
                         SourceData* source) {
-  OpenFile file;
+  OpenedFile file;
   const ResultCode opened = Open(path, &file);
   if (opened != Success) return opened;
   SourceData read = MemorySource(nullptr, 0);
