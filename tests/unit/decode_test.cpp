@@ -6,6 +6,7 @@
 
 #include "tests/support/fault_injection.h"
 #include "tests/unit/linked_entries.h"
+#include "tools/little_endian.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ TEST(Animations, AFirstFrameThatDoesNotDecodeLeavesNothing) {
   still.resize((20 + (still.size() - 20) * 3 / 4) & ~size_t{1});
   for (const auto& [at, size] :
        {std::pair<size_t, size_t>{4, still.size() - 8}, {16, still.size() - 20}}) {
-    for (int i = 0; i < 4; ++i) still[at + i] = static_cast<uint8_t>(size >> (8 * i));
+    PutLittleEndian(&still[at], static_cast<uint32_t>(size), 4);
   }
   const Bytes animation = MuxAnimation(64, 48, {{still, 0, 0}});
   fault::Arm({});
