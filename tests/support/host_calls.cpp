@@ -26,8 +26,8 @@ void Unlock(HLOCAL handle) {
 PictureCall Call(const PluginEntries& plugin, Entry entry, bool wide, const void* source,
                  int32_t size, uint32_t flag) {
   PictureCall call;
-  call.header = reinterpret_cast<HLOCAL>(static_cast<intptr_t>(0x5EED));  // host's stale values
-  call.bits = reinterpret_cast<HLOCAL>(static_cast<intptr_t>(0xB175));
+  call.header = StaleHeader;
+  call.bits = StaleBits;
   const intptr_t opaque = ProgressOpaque(&call);
   if (wide) {
     auto function = entry == Entry::GetPicture ? plugin.GetPictureW : plugin.GetPreviewW;

@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "plugin/exports.h"
+#include "tests/support/host_calls.h"
 #include "tools/little_endian.h"
 
 namespace {
 
-constexpr uint32_t MemoryFlag = 1;
 constexpr size_t SignatureSize = 12;  // what detection reads at a head pointer
-
-// The host's stale values in the handle out-parameters before a call.
-const HLOCAL StaleHeader = reinterpret_cast<HLOCAL>(static_cast<intptr_t>(0x5EED));
-const HLOCAL StaleBits = reinterpret_cast<HLOCAL>(static_cast<intptr_t>(0xB175));
-constexpr uint8_t StaleRecordByte = 0xAB;
+constexpr uint8_t StaleRecordByte = 0xAB;  // fills the record before a call
 
 struct Progress {
   int reports = 0;

@@ -148,7 +148,7 @@ TEST(Animations, WithoutFramesOrCutShortAreBroken) {
     PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, data);
     EXPECT_EQ(call.result, BrokenData);
     EXPECT_EQ(call.progress, BothReports(&call));
-    EXPECT_EQ(call.header, reinterpret_cast<HLOCAL>(0x5EED));
+    EXPECT_EQ(call.header, StaleHeader);
     EXPECT_TRUE(fault::Balanced());
   }
   PictureInfoRecord record{};
@@ -170,8 +170,8 @@ TEST(Stills, CutAfterTheHeadersPassesTheGateAndFailsToDecode) {
   fault::Arm({});
   PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, cut);
   EXPECT_EQ(call.result, BrokenData);
-  EXPECT_EQ(call.header, reinterpret_cast<HLOCAL>(0x5EED)) << "out-parameters untouched";
-  EXPECT_EQ(call.bits, reinterpret_cast<HLOCAL>(0xB175));
+  EXPECT_EQ(call.header, StaleHeader) << "out-parameters untouched";
+  EXPECT_EQ(call.bits, StaleBits);
   EXPECT_EQ(fault::counts().local_allocated, fault::counts().local_released);
   EXPECT_TRUE(fault::Balanced());
 }
@@ -190,8 +190,8 @@ TEST(Animations, AFirstFrameThatDoesNotDecodeLeavesNothing) {
   PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, animation);
   EXPECT_EQ(call.result, BrokenData);
   EXPECT_EQ(call.progress, BothReports(&call));
-  EXPECT_EQ(call.header, reinterpret_cast<HLOCAL>(0x5EED)) << "out-parameters untouched";
-  EXPECT_EQ(call.bits, reinterpret_cast<HLOCAL>(0xB175));
+  EXPECT_EQ(call.header, StaleHeader) << "out-parameters untouched";
+  EXPECT_EQ(call.bits, StaleBits);
   EXPECT_EQ(fault::counts().local_allocated, 2) << "the handles existed before the decode";
   EXPECT_TRUE(fault::Balanced());
 }

@@ -52,8 +52,8 @@ TEST(Gate, RefusesDataThatIsNotWebpWithBothReports) {
     PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, refused.data);
     EXPECT_EQ(call.result, BrokenData);
     EXPECT_EQ(call.progress, BothReports(&call));
-    EXPECT_EQ(call.header, reinterpret_cast<HLOCAL>(0x5EED)) << "out-parameters untouched";
-    EXPECT_EQ(call.bits, reinterpret_cast<HLOCAL>(0xB175));
+    EXPECT_EQ(call.header, StaleHeader) << "out-parameters untouched";
+    EXPECT_EQ(call.bits, StaleBits);
     EXPECT_EQ(fault::counts().local_allocated, 0);
   }
 }
@@ -149,13 +149,14 @@ TEST(InputKind, OnlyTheLowThreeBitsCountAndKindsTwoToSevenAreRefused) {
     SCOPED_TRACE(flag);
     fault::Arm({});
     PictureCall call;
-    call.header = call.bits = reinterpret_cast<HLOCAL>(0x5EED);
+    call.header = StaleHeader;
+    call.bits = StaleBits;
     call.result = GetPictureW(wide.c_str(), 0, flag, &call.header, &call.bits, RecordProgress,
                               ProgressOpaque(&call));
     EXPECT_EQ(call.result, NotImplemented);
     EXPECT_TRUE(call.progress.empty());
-    EXPECT_EQ(call.header, reinterpret_cast<HLOCAL>(0x5EED));
-    EXPECT_EQ(call.bits, reinterpret_cast<HLOCAL>(0x5EED));
+    EXPECT_EQ(call.header, StaleHeader);
+    EXPECT_EQ(call.bits, StaleBits);
     EXPECT_EQ(fault::counts().files_opened + fault::counts().heap_allocated, 0);
     memset(&record, 0xAB, sizeof record);
     EXPECT_EQ(GetPictureInfoW(wide.c_str(), 0, flag, &record), NotImplemented);
@@ -256,8 +257,7 @@ TEST(FileInput, OutParametersAfterAHandleFailure) {
   header_fails.fail_local_alloc = 1;
   bits_fails.fail_local_alloc = 2;
   lock_fails.fail_local_lock = 2;
-  const HLOCAL passed_bits = reinterpret_cast<HLOCAL>(0xB175);
-  for (const Row& row : {Row{"header", header_fails, passed_bits}, Row{"bits", bits_fails, nullptr},
+  for (const Row& row : {Row{"header", header_fails, StaleBits}, Row{"bits", bits_fails, nullptr},
                          Row{"lock", lock_fails, nullptr}}) {
     SCOPED_TRACE(row.name);
     fault::Arm(row.plan);
