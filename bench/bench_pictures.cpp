@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <stdexcept>
+
+#include "tools/file_bytes.h"
 
 namespace {
 
@@ -91,20 +91,14 @@ Bytes MakeAnimation() {
   return EncodeAnimation(frames, false);
 }
 
-bool ReadWholeFile(const std::string& path, Bytes* bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !bytes->empty();
-}
-
-// The cached file if libwebp accepts its header, else a new encode, written
-// beside it first and renamed so that an interrupted run leaves no half file.
+// The cached file if it is not empty and libwebp accepts its header, else a
+// new encode, written beside it first and renamed so that an interrupted run
+// leaves no half file.
 BenchPicture CachedPicture(const std::string& folder, const std::string& name,
                            const std::function<Bytes()>& encode) {
   BenchPicture picture{
       name, folder + "/" + name + "-" + std::to_string(PictureGeneration) + ".webp", {}};
-  if (ReadWholeFile(picture.path, &picture.bytes) &&
+  if (ReadWholeFile(picture.path, &picture.bytes) && !picture.bytes.empty() &&
       WebPGetInfo(picture.bytes.data(), picture.bytes.size(), nullptr, nullptr)) {
     return picture;
   }

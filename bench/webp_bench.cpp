@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr uint32_t FileFlag = 0;
-constexpr uint32_t MemoryFlag = 1;
 // Loads of bitmaps at least this large also measure their peak memory.
 constexpr size_t PeakMeasuredFrom = 1 << 20;
 

@@ -19,15 +19,13 @@
 
 namespace {
 
-constexpr uint32_t MemoryInput = 1;
-
 // One load in milliseconds, or a negative value when it fails.
 double TimeOneLoad(const PluginEntries& plugin, const std::vector<uint8_t>& bytes) {
   HLOCAL header = nullptr, bits = nullptr;
   const auto start = std::chrono::steady_clock::now();
   const int32_t result = plugin.GetPictureW(reinterpret_cast<const char16_t*>(bytes.data()),
-                                            static_cast<int32_t>(bytes.size()), MemoryInput,
-                                            &header, &bits, nullptr, 0);
+                                            static_cast<int32_t>(bytes.size()), MemoryFlag, &header,
+                                            &bits, nullptr, 0);
   const auto end = std::chrono::steady_clock::now();
   if (result != 0) return -1;
   ReleaseHostHandle(header);

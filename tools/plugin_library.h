@@ -2,9 +2,14 @@
 // Windows) and resolves its eleven entries.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "plugin/exports.h"
+
+// A picture entry's flag for each kind of input.
+constexpr uint32_t FileFlag = static_cast<uint32_t>(InputKind::File);
+constexpr uint32_t MemoryFlag = static_cast<uint32_t>(InputKind::Memory);
 
 struct PluginEntries {
   decltype(&::GetPluginInfoW) GetPluginInfoW;

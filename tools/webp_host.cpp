@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr uint32_t FileInput = 0;
-constexpr uint32_t MemoryInput = 1;
-
 struct ResultName {
   int32_t code;
   const char* name;
@@ -75,7 +72,7 @@ struct Input {
     return in_memory ? reinterpret_cast<const char16_t*>(bytes.data()) : path.c_str();
   }
   int32_t size() const { return in_memory ? static_cast<int32_t>(bytes.size()) : 0; }
-  uint32_t flag() const { return in_memory ? MemoryInput : FileInput; }
+  uint32_t flag() const { return in_memory ? MemoryFlag : FileFlag; }
 };
 
 int Info(const PluginEntries& plugin, const Input& input) {

@@ -14,6 +14,7 @@
 
 #include "tests/host/loaded_plugin.h"
 #include "tests/support/host_calls.h"
+#include "tools/little_endian.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void CloseHandleValue(uintptr_t handle) {
 }
 
 void Put(Bytes* answer, int32_t value) {
-  for (int i = 0; i < 4; ++i) answer->push_back(static_cast<uint8_t>(value >> (8 * i)));
+  AppendLittleEndian(answer, static_cast<uint32_t>(value), 4);
 }
 
 void PutPicture(Bytes* answer, PictureCall call) {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "tools/little_endian.h"
+
 namespace {
 
 Bytes Encode(const Image& image, bool lossless, int quality) {
@@ -53,10 +55,6 @@ Bitmap BottomUp(const uint8_t* rows, int width, int height, int bytes_per_pixel)
     memcpy(&bitmap.bits[row * stride], rows + (height - 1 - row) * row_size, row_size);
   }
   return bitmap;
-}
-
-void Put(Bytes* out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
 }  // namespace
@@ -183,17 +181,17 @@ Bitmap ExactBitmap(const Image& image, bool with_alpha) {
 
 Bytes BitmapHeaderFor(const Bitmap& bitmap) {
   Bytes header;
-  Put(&header, 40, 4);
-  Put(&header, static_cast<uint32_t>(bitmap.width), 4);
-  Put(&header, static_cast<uint32_t>(bitmap.height), 4);
-  Put(&header, 1, 2);
-  Put(&header, static_cast<uint32_t>(bitmap.bit_count), 2);
-  Put(&header, 0, 4);
-  Put(&header, static_cast<uint32_t>(bitmap.bits.size()), 4);
-  Put(&header, 3780, 4);
-  Put(&header, 3780, 4);
-  Put(&header, 0, 4);
-  Put(&header, 0, 4);
+  AppendLittleEndian(&header, 40, 4);
+  AppendLittleEndian(&header, static_cast<uint32_t>(bitmap.width), 4);
+  AppendLittleEndian(&header, static_cast<uint32_t>(bitmap.height), 4);
+  AppendLittleEndian(&header, 1, 2);
+  AppendLittleEndian(&header, static_cast<uint32_t>(bitmap.bit_count), 2);
+  AppendLittleEndian(&header, 0, 4);
+  AppendLittleEndian(&header, static_cast<uint32_t>(bitmap.bits.size()), 4);
+  AppendLittleEndian(&header, 3780, 4);
+  AppendLittleEndian(&header, 3780, 4);
+  AppendLittleEndian(&header, 0, 4);
+  AppendLittleEndian(&header, 0, 4);
   return header;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tools/little_endian.h"
+
 namespace {
 
 // Handles are movable blocks: lock them to read them.
@@ -21,15 +23,11 @@ void Unlock(HLOCAL handle) {
 #endif
 }
 
-uint32_t Read32(const uint8_t* at) {
-  return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
-
 PictureCall Call(const PluginEntries& plugin, Entry entry, bool wide, const void* source,
                  int32_t size, uint32_t flag) {
   PictureCall call;
-  call.header = reinterpret_cast<HLOCAL>(static_cast<intptr_t>(0x5EED));  // host's stale values
-  call.bits = reinterpret_cast<HLOCAL>(static_cast<intptr_t>(0xB175));
+  call.header = StaleHeader;
+  call.bits = StaleBits;
   const intptr_t opaque = ProgressOpaque(&call);
   if (wide) {
     auto function = entry == Entry::GetPicture ? plugin.GetPictureW : plugin.GetPreviewW;
@@ -73,10 +71,10 @@ ReturnedBitmap ReadReturnedBitmap(const PictureCall& call) {
   ReturnedBitmap returned;
   const uint8_t* header = Lock(call.header);
   returned.header.assign(header, header + 40);
-  returned.bitmap.width = static_cast<int32_t>(Read32(header + 4));
-  returned.bitmap.height = static_cast<int32_t>(Read32(header + 8));
-  returned.bitmap.bit_count = header[14] | header[15] << 8;
-  const uint32_t image_size = Read32(header + 20);
+  returned.bitmap.width = static_cast<int32_t>(ReadLittleEndian32(header + 4));
+  returned.bitmap.height = static_cast<int32_t>(ReadLittleEndian32(header + 8));
+  returned.bitmap.bit_count = static_cast<int>(ReadLittleEndian(header + 14, 2));
+  const uint32_t image_size = ReadLittleEndian32(header + 20);
   Unlock(call.header);
   const uint8_t* bits = Lock(call.bits);
   returned.bitmap.bits.assign(bits, bits + image_size);

@@ -10,8 +10,9 @@
 #include "tools/plugin_library.h"
 #include "tools/text.h"
 
-constexpr uint32_t FileFlag = 0;
-constexpr uint32_t MemoryFlag = 1;
+// What a host leaves in the handle out-parameters before a picture call.
+inline const HLOCAL StaleHeader = reinterpret_cast<HLOCAL>(static_cast<intptr_t>(0x5EED));
+inline const HLOCAL StaleBits = reinterpret_cast<HLOCAL>(static_cast<intptr_t>(0xB175));
 
 struct ProgressReport {
   int32_t numerator;

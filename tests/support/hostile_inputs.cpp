@@ -5,16 +5,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "tools/little_endian.h"
+
 namespace {
 
 constexpr uint32_t Largest24BitSide = (1u << 24) - 1;  // what a VP8X or ANMF size can say
 constexpr int LargestBitstreamSide = 16383;            // what a VP8 or VP8L header can say
 constexpr size_t RiffHeaderSize = 12;                  // "RIFF", size, "WEBP"
 constexpr size_t ChunkHeaderSize = 8;                  // tag, size
-
-void Put(Bytes* out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
 
 void Append(Bytes* out, const Bytes& more) { out->insert(out->end(), more.begin(), more.end()); }
 
@@ -28,7 +26,7 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 // byte when the payload is odd).
 Bytes ChunkClaiming(const char* tag, uint32_t declared, const Bytes& payload) {
   Bytes chunk(tag, tag + 4);
-  Put(&chunk, declared, 4);
+  AppendLittleEndian(&chunk, declared, 4);
   Append(&chunk, payload);
   if (payload.size() % 2 != 0) chunk.push_back(0);
   return chunk;
@@ -40,7 +38,7 @@ Bytes Chunk(const char* tag, const Bytes& payload) {
 
 Bytes RiffClaiming(uint32_t declared, const Bytes& chunks) {
   Bytes file = {'R', 'I', 'F', 'F'};
-  Put(&file, declared, 4);
+  AppendLittleEndian(&file, declared, 4);
   Append(&file, {'W', 'E', 'B', 'P'});
   Append(&file, chunks);
   return file;
@@ -55,8 +53,8 @@ constexpr uint8_t AnimationFlag = 0x02;
 
 Bytes Vp8x(uint8_t flags, uint32_t canvas_width, uint32_t canvas_height) {
   Bytes payload = {flags, 0, 0, 0};
-  Put(&payload, canvas_width - 1, 3);
-  Put(&payload, canvas_height - 1, 3);
+  AppendLittleEndian(&payload, canvas_width - 1, 3);
+  AppendLittleEndian(&payload, canvas_height - 1, 3);
   return Chunk("VP8X", payload);
 }
 
@@ -65,11 +63,11 @@ Bytes Anim() { return Chunk("ANIM", {0, 0, 0, 0, 0, 0}); }  // background, loop 
 // An ANMF payload: the frame's place and size on the canvas, then its chunks.
 Bytes FramePayload(uint32_t x, uint32_t y, uint32_t width, uint32_t height, const Bytes& chunks) {
   Bytes payload;
-  Put(&payload, x / 2, 3);
-  Put(&payload, y / 2, 3);
-  Put(&payload, width - 1, 3);
-  Put(&payload, height - 1, 3);
-  Put(&payload, 100, 3);    // duration
+  AppendLittleEndian(&payload, x / 2, 3);
+  AppendLittleEndian(&payload, y / 2, 3);
+  AppendLittleEndian(&payload, width - 1, 3);
+  AppendLittleEndian(&payload, height - 1, 3);
+  AppendLittleEndian(&payload, 100, 3);  // duration
   payload.push_back(0x02);  // no blending, no disposal
   Append(&payload, chunks);
   return payload;
@@ -86,35 +84,27 @@ Bytes ImageChunkOf(const Bytes& still) {
 // A lossy VP8 payload starts with a 3-byte frame tag and the start code; the
 // 14-bit width and height follow.
 void SetLossySize(Bytes* file, size_t payload_at, int width, int height) {
-  (*file)[payload_at + 6] = static_cast<uint8_t>(width);
-  (*file)[payload_at + 7] = static_cast<uint8_t>(width >> 8 & 0x3F);
-  (*file)[payload_at + 8] = static_cast<uint8_t>(height);
-  (*file)[payload_at + 9] = static_cast<uint8_t>(height >> 8 & 0x3F);
+  PutLittleEndian(&(*file)[payload_at + 6], static_cast<uint32_t>(width) & 0x3FFF, 2);
+  PutLittleEndian(&(*file)[payload_at + 8], static_cast<uint32_t>(height) & 0x3FFF, 2);
 }
 
 // A lossless VP8L payload starts with the signature byte 0x2F, then width - 1
 // and height - 1 in 14 bits each, the alpha bit and the version.
 void SetLosslessSize(Bytes* file, size_t payload_at, int width, int height) {
-  uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>((*file)[payload_at + 1 + i]) << (8 * i);
-  bits = (bits & 0xF0000000u) | static_cast<uint32_t>(width - 1) |
-         static_cast<uint32_t>(height - 1) << 14;
-  for (int i = 0; i < 4; ++i) (*file)[payload_at + 1 + i] = static_cast<uint8_t>(bits >> (8 * i));
+  uint8_t* const at = &(*file)[payload_at + 1];
+  const uint32_t bits = (ReadLittleEndian32(at) & 0xF0000000u) | static_cast<uint32_t>(width - 1) |
+                        static_cast<uint32_t>(height - 1) << 14;
+  PutLittleEndian(at, bits, 4);
 }
 
 // The offset of the first chunk with this tag, or throws.
 size_t ChunkAt(const Bytes& file, const char* tag) {
   for (size_t at = RiffHeaderSize; at + ChunkHeaderSize <= file.size();) {
     if (memcmp(&file[at], tag, 4) == 0) return at;
-    const uint32_t size = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 |
-                          static_cast<uint32_t>(file[at + 7]) << 24;
+    const uint32_t size = ReadLittleEndian32(&file[at + 4]);
     at += ChunkHeaderSize + size + (size & 1);
   }
   throw std::runtime_error(std::string("no chunk ") + tag);
-}
-
-void SetLe32(Bytes* file, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) file->at(at + i) = static_cast<uint8_t>(value >> (8 * i));
 }
 
 }  // namespace
@@ -135,11 +125,7 @@ std::vector<HostileInput> HostileInputs() {
   Bytes huge_lossy_alpha = lossy_alpha;  // the canvas and the frame both grown
   {
     const size_t vp8x = ChunkAt(huge_lossy_alpha, "VP8X");
-    for (int i = 0; i < 2; ++i) {
-      huge_lossy_alpha[vp8x + 12 + 3 * i] = static_cast<uint8_t>(side - 1);
-      huge_lossy_alpha[vp8x + 13 + 3 * i] = static_cast<uint8_t>((side - 1) >> 8);
-      huge_lossy_alpha[vp8x + 14 + 3 * i] = 0;
-    }
+    for (int i = 0; i < 2; ++i) PutLittleEndian(&huge_lossy_alpha[vp8x + 12 + 3 * i], side - 1, 3);
     SetLossySize(&huge_lossy_alpha, ChunkAt(huge_lossy_alpha, "VP8 ") + ChunkHeaderSize, side,
                  side);
   }
@@ -148,7 +134,7 @@ std::vector<HostileInput> HostileInputs() {
   // no colour cache, and a first Huffman code whose code lengths are all zero,
   // which no decoder can build.
   Bytes broken_lossless = {0x2F};
-  Put(&broken_lossless, 16383 | 16383u << 14 | 1u << 28, 4);
+  AppendLittleEndian(&broken_lossless, 16383 | 16383u << 14 | 1u << 28, 4);
   broken_lossless.resize(22, 0);
   const Bytes broken_codes_chunk = Chunk("VP8L", broken_lossless);
   const Bytes broken_codes = Riff(broken_codes_chunk);
@@ -164,18 +150,18 @@ std::vector<HostileInput> HostileInputs() {
   auto animation = [&](const Bytes& frames) { return Riff(Join({wide_head, frames})); };
   const Bytes far_frame = Chunk("ANMF", FramePayload(wide - 17, rows - 16, 16, 16, lossless_chunk));
   Bytes frame_past_end = animation(Chunk("ANMF", FramePayload(0, 0, 16, 16, lossless_chunk)));
-  SetLe32(&frame_past_end, ChunkAt(frame_past_end, "ANMF") + 4, 0x10000);
+  PutLittleEndian(&frame_past_end[ChunkAt(frame_past_end, "ANMF") + 4], 0x10000, 4);
   Bytes bitstream_past_end = animation(Chunk("ANMF", FramePayload(0, 0, 16, 16, lossless_chunk)));
-  SetLe32(&bitstream_past_end, ChunkAt(bitstream_past_end, "ANMF") + ChunkHeaderSize + 16 + 4,
-          0x10000);
+  const size_t frame_bitstream = ChunkAt(bitstream_past_end, "ANMF") + ChunkHeaderSize + 16;
+  PutLittleEndian(&bitstream_past_end[frame_bitstream + 4], 0x10000, 4);
 
   // Chunk sizes near 2^32 in place of the true ones.
   auto claiming = [](Bytes file, const char* tag, uint32_t size) {
-    SetLe32(&file, ChunkAt(file, tag) + 4, size);
+    PutLittleEndian(&file[ChunkAt(file, tag) + 4], size, 4);
     return file;
   };
   auto riff_claiming = [](Bytes file, uint32_t size) {
-    SetLe32(&file, 4, size);
+    PutLittleEndian(&file[4], size, 4);
     return file;
   };
   Bytes trailing = lossless;

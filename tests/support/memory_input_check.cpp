@@ -7,16 +7,13 @@
 #include <vector>
 
 #include "plugin/exports.h"
+#include "tests/support/host_calls.h"
+#include "tools/little_endian.h"
 
 namespace {
 
-constexpr uint32_t MemoryFlag = 1;
 constexpr size_t SignatureSize = 12;  // what detection reads at a head pointer
-
-// The host's stale values in the handle out-parameters before a call.
-const HLOCAL StaleHeader = reinterpret_cast<HLOCAL>(static_cast<intptr_t>(0x5EED));
-const HLOCAL StaleBits = reinterpret_cast<HLOCAL>(static_cast<intptr_t>(0xB175));
-constexpr uint8_t StaleRecordByte = 0xAB;
+constexpr uint8_t StaleRecordByte = 0xAB;  // fills the record before a call
 
 struct Progress {
   int reports = 0;
@@ -32,11 +29,6 @@ int32_t RecordProgress(int32_t numerator, int32_t denominator, intptr_t opaque) 
   ++progress->reports;
   return 1;  // a host asking to stop, which must not stop the load
 }
-
-uint32_t Read32(const uint8_t* at) {
-  return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
-uint16_t Read16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 
 class Checker {
  public:
@@ -57,17 +49,18 @@ void CheckBitmap(HLOCAL header_handle, HLOCAL bits_handle, MemoryInputOutcome* o
   if (header_handle == nullptr || bits_handle == nullptr) return;
   check->Expect(malloc_usable_size(header_handle) >= 40, "the header block is under 40 bytes");
   const auto* header = static_cast<const uint8_t*>(header_handle);
-  outcome->width = static_cast<int32_t>(Read32(header + 4));
-  outcome->height = static_cast<int32_t>(Read32(header + 8));
-  outcome->bit_count = Read16(header + 14);
-  check->Expect(Read32(header) == 40, "biSize is not 40");
+  outcome->width = static_cast<int32_t>(ReadLittleEndian32(header + 4));
+  outcome->height = static_cast<int32_t>(ReadLittleEndian32(header + 8));
+  outcome->bit_count = static_cast<int32_t>(ReadLittleEndian(header + 14, 2));
+  check->Expect(ReadLittleEndian32(header) == 40, "biSize is not 40");
   check->Expect(outcome->width > 0 && outcome->height > 0, "width or height not positive");
-  check->Expect(Read16(header + 12) == 1, "biPlanes is not 1");
+  check->Expect(ReadLittleEndian(header + 12, 2) == 1, "biPlanes is not 1");
   check->Expect(outcome->bit_count == 24 || outcome->bit_count == 32, "biBitCount not 24 or 32");
-  check->Expect(Read32(header + 16) == 0, "biCompression is not BI_RGB");
-  check->Expect(Read32(header + 24) == 3780 && Read32(header + 28) == 3780,
+  check->Expect(ReadLittleEndian32(header + 16) == 0, "biCompression is not BI_RGB");
+  check->Expect(ReadLittleEndian32(header + 24) == 3780 && ReadLittleEndian32(header + 28) == 3780,
                 "resolution is not 3780 pixels per metre");
-  check->Expect(Read32(header + 32) == 0 && Read32(header + 36) == 0, "a colour table is claimed");
+  check->Expect(ReadLittleEndian32(header + 32) == 0 && ReadLittleEndian32(header + 36) == 0,
+                "a colour table is claimed");
   if (outcome->width <= 0 || outcome->height <= 0 ||
       (outcome->bit_count != 24 && outcome->bit_count != 32)) {
     return;
@@ -75,7 +68,8 @@ void CheckBitmap(HLOCAL header_handle, HLOCAL bits_handle, MemoryInputOutcome* o
   const uint64_t row_size = static_cast<uint64_t>(outcome->width) * (outcome->bit_count / 8);
   const uint64_t stride = (row_size + 3) & ~uint64_t{3};
   const uint64_t image_size = stride * static_cast<uint64_t>(outcome->height);
-  check->Expect(Read32(header + 20) == image_size, "biSizeImage is not height x stride");
+  check->Expect(ReadLittleEndian32(header + 20) == image_size,
+                "biSizeImage is not height x stride");
   check->Expect(malloc_usable_size(bits_handle) >= image_size,
                 "the bits block is smaller than the image size");
   if (malloc_usable_size(bits_handle) < image_size) return;

@@ -12,8 +12,6 @@
 namespace {
 
 const PluginEntries plugin = LinkedEntries();
-const HLOCAL StaleHeader = reinterpret_cast<HLOCAL>(0x5EED);
-const HLOCAL StaleBits = reinterpret_cast<HLOCAL>(0xB175);
 
 struct Load {
   const char* name;

@@ -6,6 +6,7 @@
 
 #include "tests/support/fault_injection.h"
 #include "tests/unit/linked_entries.h"
+#include "tools/little_endian.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ TEST(Animations, WithoutFramesOrCutShortAreBroken) {
     PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, data);
     EXPECT_EQ(call.result, BrokenData);
     EXPECT_EQ(call.progress, BothReports(&call));
-    EXPECT_EQ(call.header, reinterpret_cast<HLOCAL>(0x5EED));
+    EXPECT_EQ(call.header, StaleHeader);
     EXPECT_TRUE(fault::Balanced());
   }
   PictureInfoRecord record{};
@@ -169,8 +170,8 @@ TEST(Stills, CutAfterTheHeadersPassesTheGateAndFailsToDecode) {
   fault::Arm({});
   PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, cut);
   EXPECT_EQ(call.result, BrokenData);
-  EXPECT_EQ(call.header, reinterpret_cast<HLOCAL>(0x5EED)) << "out-parameters untouched";
-  EXPECT_EQ(call.bits, reinterpret_cast<HLOCAL>(0xB175));
+  EXPECT_EQ(call.header, StaleHeader) << "out-parameters untouched";
+  EXPECT_EQ(call.bits, StaleBits);
   EXPECT_EQ(fault::counts().local_allocated, fault::counts().local_released);
   EXPECT_TRUE(fault::Balanced());
 }
@@ -182,15 +183,15 @@ TEST(Animations, AFirstFrameThatDoesNotDecodeLeavesNothing) {
   still.resize((20 + (still.size() - 20) * 3 / 4) & ~size_t{1});
   for (const auto& [at, size] :
        {std::pair<size_t, size_t>{4, still.size() - 8}, {16, still.size() - 20}}) {
-    for (int i = 0; i < 4; ++i) still[at + i] = static_cast<uint8_t>(size >> (8 * i));
+    PutLittleEndian(&still[at], static_cast<uint32_t>(size), 4);
   }
   const Bytes animation = MuxAnimation(64, 48, {{still, 0, 0}});
   fault::Arm({});
   PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, animation);
   EXPECT_EQ(call.result, BrokenData);
   EXPECT_EQ(call.progress, BothReports(&call));
-  EXPECT_EQ(call.header, reinterpret_cast<HLOCAL>(0x5EED)) << "out-parameters untouched";
-  EXPECT_EQ(call.bits, reinterpret_cast<HLOCAL>(0xB175));
+  EXPECT_EQ(call.header, StaleHeader) << "out-parameters untouched";
+  EXPECT_EQ(call.bits, StaleBits);
   EXPECT_EQ(fault::counts().local_allocated, 2) << "the handles existed before the decode";
   EXPECT_TRUE(fault::Balanced());
 }

@@ -39,8 +39,8 @@ TEST(HostileInput, EachIsAnsweredWithItsCodeAndLeavesNothingHeld) {
       if (call.result == Success) {
         ReleaseHandles(&call, LocalRelease);
       } else {
-        EXPECT_EQ(call.header, reinterpret_cast<HLOCAL>(0x5EED)) << "out-parameters untouched";
-        EXPECT_EQ(call.bits, reinterpret_cast<HLOCAL>(0xB175));
+        EXPECT_EQ(call.header, StaleHeader) << "out-parameters untouched";
+        EXPECT_EQ(call.bits, StaleBits);
       }
     }
     fault::Arm({});

@@ -15,20 +15,17 @@
 #include "tests/support/fault_injection.h"
 #include "tests/support/hostile_inputs.h"
 #include "tests/unit/linked_entries.h"
+#include "tools/little_endian.h"
 
 namespace {
 
 constexpr size_t Head = InfoHeadSize;
 
 // Crafted containers, for what the encoder and muxer never write.
-void PutLe32(Bytes* out, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) (*out)[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 Bytes ChunkClaiming(const char* tag, uint32_t declared, const Bytes& payload) {
   Bytes chunk(tag, tag + 4);
   chunk.resize(8);
-  PutLe32(&chunk, 4, declared);
+  PutLittleEndian(&chunk[4], declared, 4);
   chunk.insert(chunk.end(), payload.begin(), payload.end());
   if (payload.size() % 2 != 0) chunk.push_back(0);
   return chunk;
@@ -41,24 +38,21 @@ Bytes Chunk(const char* tag, const Bytes& payload) {
 Bytes Riff(std::initializer_list<Bytes> chunks) {
   Bytes file = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'};
   for (const Bytes& chunk : chunks) file.insert(file.end(), chunk.begin(), chunk.end());
-  PutLe32(&file, 4, static_cast<uint32_t>(file.size() - 8));
+  PutLittleEndian(&file[4], static_cast<uint32_t>(file.size() - 8), 4);
   return file;
 }
 
 Bytes Vp8x(uint8_t flags, uint32_t width, uint32_t height) {
   Bytes payload = {flags, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  for (int i = 0; i < 3; ++i) {
-    payload[4 + i] = static_cast<uint8_t>((width - 1) >> (8 * i));
-    payload[7 + i] = static_cast<uint8_t>((height - 1) >> (8 * i));
-  }
+  PutLittleEndian(&payload[4], width - 1, 3);
+  PutLittleEndian(&payload[7], height - 1, 3);
   return Chunk("VP8X", payload);
 }
 
 // The chunk with this tag, header included, of a file the encoder made.
 Bytes ChunkOf(const Bytes& file, const char* tag) {
   for (size_t at = 12; at + 8 <= file.size();) {
-    const uint32_t size = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 |
-                          static_cast<uint32_t>(file[at + 7]) << 24;
+    const uint32_t size = ReadLittleEndian32(&file[at + 4]);
     const size_t end = at + 8 + size + (size & 1);
     if (memcmp(&file[at], tag, 4) == 0) return Bytes(file.begin() + at, file.begin() + end);
     at = end;
@@ -180,9 +174,9 @@ std::vector<Input> HeadersPastTheHead() {
   // whole file of 4 heads and not in the head, nor in a file of 3 heads.
   Bytes bare(lossy_chunk.begin() + 8, lossy_chunk.end());
   const uint32_t partition = 3 * Head;
-  const uint32_t tag = bare[0] | bare[1] << 8 | bare[2] << 16;
+  const uint32_t tag = ReadLittleEndian(bare.data(), 3);
   const uint32_t retagged = (tag & 0x1F) | partition << 5;
-  for (int i = 0; i < 3; ++i) bare[i] = static_cast<uint8_t>(retagged >> (8 * i));
+  PutLittleEndian(bare.data(), retagged, 3);
   bare.resize(4 * Head - 12, 0);
   inputs.push_back({"a bare bitstream whose first partition fits in the whole file",
                     Riff({bare}), true});

@@ -52,8 +52,8 @@ TEST(Gate, RefusesDataThatIsNotWebpWithBothReports) {
     PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, refused.data);
     EXPECT_EQ(call.result, BrokenData);
     EXPECT_EQ(call.progress, BothReports(&call));
-    EXPECT_EQ(call.header, reinterpret_cast<HLOCAL>(0x5EED)) << "out-parameters untouched";
-    EXPECT_EQ(call.bits, reinterpret_cast<HLOCAL>(0xB175));
+    EXPECT_EQ(call.header, StaleHeader) << "out-parameters untouched";
+    EXPECT_EQ(call.bits, StaleBits);
     EXPECT_EQ(fault::counts().local_allocated, 0);
   }
 }
@@ -149,13 +149,14 @@ TEST(InputKind, OnlyTheLowThreeBitsCountAndKindsTwoToSevenAreRefused) {
     SCOPED_TRACE(flag);
     fault::Arm({});
     PictureCall call;
-    call.header = call.bits = reinterpret_cast<HLOCAL>(0x5EED);
+    call.header = StaleHeader;
+    call.bits = StaleBits;
     call.result = GetPictureW(wide.c_str(), 0, flag, &call.header, &call.bits, RecordProgress,
                               ProgressOpaque(&call));
     EXPECT_EQ(call.result, NotImplemented);
     EXPECT_TRUE(call.progress.empty());
-    EXPECT_EQ(call.header, reinterpret_cast<HLOCAL>(0x5EED));
-    EXPECT_EQ(call.bits, reinterpret_cast<HLOCAL>(0x5EED));
+    EXPECT_EQ(call.header, StaleHeader);
+    EXPECT_EQ(call.bits, StaleBits);
     EXPECT_EQ(fault::counts().files_opened + fault::counts().heap_allocated, 0);
     memset(&record, 0xAB, sizeof record);
     EXPECT_EQ(GetPictureInfoW(wide.c_str(), 0, flag, &record), NotImplemented);
@@ -192,12 +193,14 @@ TEST(MemoryInput, ASizeWithTheTopBitSetIsUnsigned) {
   munmap(mapping, length);
 }
 
-// A file input under each fault: the result, the reports, and what is left.
+// A file input under each fault: the picture's result, the reports, the
+// information's result, and what is left.
 struct FileFault {
   const char* name;
   fault::Plan plan;
   int32_t result;
-  bool reports;  // whether both progress reports are made
+  bool reports;         // whether both progress reports are made
+  int32_t info_result;  // GetPictureInfoW, which allocates no handle
 };
 
 TEST(FileInput, EachFailureAnswersItsCodeAndReleasesEverything) {
@@ -217,15 +220,15 @@ TEST(FileInput, EachFailureAnswersItsCodeAndReleasesEverything) {
   bits_lock_fails.fail_local_lock = 2;
   cut_short.deliver_at_most = 19;
   const FileFault faults[] = {
-      {"the open fails", open_fails, FileError, false},
-      {"the size query fails", size_query_fails, FileError, false},
-      {"the input buffer cannot be had", buffer_fails, OutOfMemory, false},
-      {"the read fails", read_fails, FileError, false},
-      {"the read delivers only 19 bytes", cut_short, BrokenData, true},
-      {"the header handle cannot be had", header_fails, OutOfMemory, true},
-      {"the bits handle cannot be had", bits_fails, OutOfMemory, true},
-      {"the header handle cannot be locked", header_lock_fails, OutOfMemory, true},
-      {"the bits handle cannot be locked", bits_lock_fails, OutOfMemory, true},
+      {"the open fails", open_fails, FileError, false, FileError},
+      {"the size query fails", size_query_fails, FileError, false, FileError},
+      {"the input buffer cannot be had", buffer_fails, OutOfMemory, false, OutOfMemory},
+      {"the read fails", read_fails, FileError, false, FileError},
+      {"the read delivers only 19 bytes", cut_short, BrokenData, true, BrokenData},
+      {"the header handle cannot be had", header_fails, OutOfMemory, true, Success},
+      {"the bits handle cannot be had", bits_fails, OutOfMemory, true, Success},
+      {"the header handle cannot be locked", header_lock_fails, OutOfMemory, true, Success},
+      {"the bits handle cannot be locked", bits_lock_fails, OutOfMemory, true, Success},
   };
   for (const FileFault& row : faults) {
     SCOPED_TRACE(row.name);
@@ -239,8 +242,9 @@ TEST(FileInput, EachFailureAnswersItsCodeAndReleasesEverything) {
     fault::Arm(row.plan);
     PictureInfoRecord record;
     memset(&record, 0xAB, sizeof record);
-    const int32_t info = GetPictureInfoW(Utf16(path).c_str(), 0, FileFlag, &record);
-    if (info != Success) EXPECT_EQ(record.width, static_cast<int32_t>(0xABABABAB));
+    EXPECT_EQ(GetPictureInfoW(Utf16(path).c_str(), 0, FileFlag, &record), row.info_result);
+    EXPECT_EQ(record.width, row.info_result == Success ? 7 : static_cast<int32_t>(0xABABABAB))
+        << "the width on success, else the record as passed";
     EXPECT_TRUE(fault::Balanced());
   }
 }
@@ -256,8 +260,7 @@ TEST(FileInput, OutParametersAfterAHandleFailure) {
   header_fails.fail_local_alloc = 1;
   bits_fails.fail_local_alloc = 2;
   lock_fails.fail_local_lock = 2;
-  const HLOCAL passed_bits = reinterpret_cast<HLOCAL>(0xB175);
-  for (const Row& row : {Row{"header", header_fails, passed_bits}, Row{"bits", bits_fails, nullptr},
+  for (const Row& row : {Row{"header", header_fails, StaleBits}, Row{"bits", bits_fails, nullptr},
                          Row{"lock", lock_fails, nullptr}}) {
     SCOPED_TRACE(row.name);
     fault::Arm(row.plan);

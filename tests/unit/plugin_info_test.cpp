@@ -1,6 +1,4 @@
 // GetPluginInfo, GetPluginInfoW and ConfigurationDlg.
-#include "plugin/plugin_info.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,11 +35,6 @@ TEST(PluginInfo, NarrowStringsAreCutToTheBuffer) {
     EXPECT_EQ(GetPluginInfo(0, buffer, size), 0);
     EXPECT_EQ(buffer[0], '#') << "a size of " << size << " writes nothing";
   }
-}
-
-TEST(PluginInfo, TheDescriptionIsWithinWhatTheWideEntryPassesOn) {
-  EXPECT_STREQ(PluginDescription, Description);
-  EXPECT_LE(strlen(PluginDescription), 79u);
 }
 
 struct WideCase {
