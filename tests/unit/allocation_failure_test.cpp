@@ -27,6 +27,12 @@ std::vector<Load> Loads() {
   };
 }
 
+void ArmFailingAllocation(int n) {
+  fault::Plan plan;
+  plan.fail_allocation = n;
+  fault::Arm(plan);
+}
+
 // What a run that failed an allocation may leave: nothing touched before the
 // handles (an input buffer that cannot be had), the header null with the bits
 // as they were or null (a handle that cannot be had), or both untouched
@@ -71,9 +77,7 @@ TEST(AllocationFailure, EachAllocationOfALoadFailedInTurnIsAnsweredAndReleased) 
       int failed = 0;
       for (int n = 1; !HasFailure(); ++n) {
         SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
-        fault::Plan plan;
-        plan.fail_allocation = n;
-        fault::Arm(plan);
+        ArmFailingAllocation(n);
         PictureCall run = call();
         const bool reached = fault::counts().allocations >= n;
         if (run.result == Success) {
@@ -108,9 +112,7 @@ TEST(AllocationFailure, EachAllocationOfAnInformationLoadFromAFileFailedInTurn) 
   int failed = 0;
   for (int n = 1; !HasFailure(); ++n) {
     SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
-    fault::Plan plan;
-    plan.fail_allocation = n;
-    fault::Arm(plan);
+    ArmFailingAllocation(n);
     PictureInfoRecord record;
     memset(&record, 0xAB, sizeof record);
     const PictureInfoRecord untouched = record;
