@@ -10,7 +10,6 @@ constexpr uint64_t RiffHeaderSize = 12;   // "RIFF", size, "WEBP"
 constexpr uint64_t ChunkHeaderSize = 8;   // tag, size
 constexpr uint64_t Vp8xChunkSize = 18;    // its header and 10 bytes of flags and canvas
 constexpr uint64_t FrameHeaderSize = 10;  // what libwebp reads of a VP8 payload (of VP8L: 5)
-constexpr uint64_t MinimumWebpSize = 20;  // the gate's
 constexpr uint8_t AnimationFlag = 0x02;
 
 uint32_t Le32(const uint8_t* bytes) {

@@ -3,14 +3,12 @@
 #include <webp/decode.h>
 
 #include "loader/decode_into_handles.h"
-#include "loader/find_bitstream.h"
 #include "loader/features_extent.h"
+#include "loader/find_bitstream.h"
 #include "loader/source_data.h"
 #include "loader/webp_signature.h"
 
 namespace {
-
-constexpr uint32_t MinimumWebpSize = 20;  // RIFF header and one chunk header
 
 void ReportProgress(ProgressCallback progress, int32_t numerator, intptr_t opaque) {
   if (progress != nullptr) progress(numerator, 100, opaque);

@@ -7,6 +7,9 @@
 
 constexpr size_t WebpSignatureSize = 12;
 
+// The least a WebP file can be: the RIFF header and one chunk header.
+constexpr uint32_t MinimumWebpSize = 20;
+
 inline bool HasWebpSignature(const uint8_t* head) {
   return memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WEBP", 4) == 0;
 }
