@@ -8,6 +8,6 @@
 
 inline PluginLibrary& LoadedPlugin() {
   static PluginLibrary library(getenv("WEBP_SPHA_PATH") ? getenv("WEBP_SPHA_PATH")
-                                                          : DefaultPluginPath());
+                                                        : DefaultPluginPath());
   return library;
 }

@@ -22,9 +22,7 @@ std::atomic<bool> allocations_fail{false};
 
 // The dynamic linker allocates a dlopen()ed library's thread-local block
 // through these as well.
-extern "C" void* malloc(size_t size) {
-  return allocations_fail ? nullptr : __libc_malloc(size);
-}
+extern "C" void* malloc(size_t size) { return allocations_fail ? nullptr : __libc_malloc(size); }
 extern "C" void* calloc(size_t count, size_t size) {
   return allocations_fail ? nullptr : __libc_calloc(count, size);
 }

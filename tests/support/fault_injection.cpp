@@ -55,8 +55,7 @@ const Counts& counts() { return tally; }
 
 bool Balanced() {
   return tally.files_opened == tally.files_closed && live_heap.empty() && live_local.empty() &&
-         live_allocations.empty() &&
-         tally.locked == tally.unlocked && tally.unknown_releases == 0;
+         live_allocations.empty() && tally.locked == tally.unlocked && tally.unknown_releases == 0;
 }
 
 }  // namespace fault

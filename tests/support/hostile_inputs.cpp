@@ -68,7 +68,7 @@ Bytes FramePayload(uint32_t x, uint32_t y, uint32_t width, uint32_t height, cons
   AppendLittleEndian(&payload, width - 1, 3);
   AppendLittleEndian(&payload, height - 1, 3);
   AppendLittleEndian(&payload, 100, 3);  // duration
-  payload.push_back(0x02);  // no blending, no disposal
+  payload.push_back(0x02);               // no blending, no disposal
   Append(&payload, chunks);
   return payload;
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t SignatureSize = 12;  // what detection reads at a head pointer
+constexpr size_t SignatureSize = 12;       // what detection reads at a head pointer
 constexpr uint8_t StaleRecordByte = 0xAB;  // fills the record before a call
 
 struct Progress {

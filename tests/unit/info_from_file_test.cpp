@@ -100,11 +100,10 @@ Answer InfoFromMemory(const Bytes& bytes, bool wide) {
   Answer answer{};
   memset(&answer.record, 0xAB, sizeof answer.record);
   const auto size = static_cast<int32_t>(bytes.size());
-  answer.result =
-      wide ? GetPictureInfoW(reinterpret_cast<const char16_t*>(bytes.data()), size, MemoryFlag,
-                             &answer.record)
-           : GetPictureInfo(reinterpret_cast<const char*>(bytes.data()), size, MemoryFlag,
-                            &answer.record);
+  answer.result = wide ? GetPictureInfoW(reinterpret_cast<const char16_t*>(bytes.data()), size,
+                                         MemoryFlag, &answer.record)
+                       : GetPictureInfo(reinterpret_cast<const char*>(bytes.data()), size,
+                                        MemoryFlag, &answer.record);
   return answer;
 }
 
@@ -134,13 +133,15 @@ std::vector<Input> FixturesAndHostileInputs() {
       {"nineteen bytes with the signature",
        Bytes({'R', 'I', 'F', 'F', 11, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'L', 1, 0, 0})},
       {"a lossy chunk header with no frame", Riff({ChunkClaiming("VP8 ", 0, {})})},
-      {"WEBX instead of WEBP", Bytes({'R', 'I', 'F', 'F', 12, 0, 0, 0, 'W', 'E', 'B', 'X', 'V',
-                                      'P', '8', 'L', 0, 0, 0, 0})},
+      {"WEBX instead of WEBP", Bytes({'R', 'I', 'F', 'F', 12,  0,   0, 0, 'W', 'E',
+                                      'B', 'X', 'V', 'P', '8', 'L', 0, 0, 0,   0})},
   };
-  for (const HostileInput& hostile : HostileInputs()) inputs.push_back({hostile.name, hostile.bytes});
+  for (const HostileInput& hostile : HostileInputs())
+    inputs.push_back({hostile.name, hostile.bytes});
   const size_t count = inputs.size();
   for (size_t i = 0; i < count; ++i) {
-    inputs.push_back({inputs[i].name + ", then 2 heads of bytes", Followed(inputs[i].bytes, 2 * Head)});
+    inputs.push_back(
+        {inputs[i].name + ", then 2 heads of bytes", Followed(inputs[i].bytes, 2 * Head)});
   }
   return inputs;
 }
@@ -161,8 +162,7 @@ std::vector<Input> HeadersPastTheHead() {
        Riff({Vp8x(0x10, 17, 16), Chunk("ZZZZ", big), lossless_chunk}), true},
       {"no alpha flag, an ALPH chunk behind 2 heads of other data",
        Riff({Vp8x(0, 16, 16), Chunk("ZZZZ", big), alpha_chunk, lossy_chunk}), true},
-      {"an unknown chunk of 2 heads and no image",
-       Riff({Vp8x(0, 16, 16), Chunk("ZZZZ", big)})},
+      {"an unknown chunk of 2 heads and no image", Riff({Vp8x(0, 16, 16), Chunk("ZZZZ", big)})},
       {"an unknown chunk claiming more than the RIFF holds",
        Riff({Vp8x(0, 16, 16), ChunkClaiming("ZZZZ", 8 * Head, big), lossless_chunk})},
       {"an animation flag, then 2 heads of frames to come",
@@ -178,8 +178,8 @@ std::vector<Input> HeadersPastTheHead() {
   const uint32_t retagged = (tag & 0x1F) | partition << 5;
   PutLittleEndian(bare.data(), retagged, 3);
   bare.resize(4 * Head - 12, 0);
-  inputs.push_back({"a bare bitstream whose first partition fits in the whole file",
-                    Riff({bare}), true});
+  inputs.push_back(
+      {"a bare bitstream whose first partition fits in the whole file", Riff({bare}), true});
   bare.resize(3 * Head - 12);
   inputs.push_back({"a bare bitstream whose first partition does not fit", Riff({bare})});
 
@@ -278,8 +278,8 @@ TEST(InfoFromFile, AMultiMegabyteFileIsAnsweredFromItsFirst4KiB) {
     const Answer answer = InfoFromFile(path, true);
     EXPECT_EQ(answer.result, Success);
     EXPECT_EQ(answer, InfoFromMemory(input.bytes, true));
-    EXPECT_EQ(fault::counts().bytes_read, Head) << "the first 4 KiB, of "
-                                                << input.bytes.size() << " bytes";
+    EXPECT_EQ(fault::counts().bytes_read, Head)
+        << "the first 4 KiB, of " << input.bytes.size() << " bytes";
     EXPECT_EQ(fault::counts().reads, 1);
     EXPECT_EQ(fault::counts().heap_allocated, 1);
     EXPECT_TRUE(fault::Balanced());
@@ -339,8 +339,8 @@ TEST(InfoFromFile, EachFailureOfTheReadAnswersItsCode) {
     const std::string path = directory.Path("picture.webp");
     ASSERT_TRUE(WriteFile(path, file.bytes));
     std::vector<Row> all(std::begin(rows), std::end(rows));
-    if (file.name == std::string("read on")) all.insert(all.end(), std::begin(read_on_rows),
-                                                        std::end(read_on_rows));
+    if (file.name == std::string("read on"))
+      all.insert(all.end(), std::begin(read_on_rows), std::end(read_on_rows));
     for (const Row& row : all) {
       SCOPED_TRACE(testing::Message() << file.name << ": " << row.name);
       for (bool wide : {true, false}) {
