@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/platform.h"
+#include "protocol/host_types.h"
 
 namespace fault {
 namespace {
@@ -52,6 +53,22 @@ void Arm(const Plan& next) {
 }
 
 const Counts& counts() { return tally; }
+
+std::vector<ReadFault> ReadFaults() {
+  Plan open_fails, size_query_fails, buffer_fails, read_fails, cut_short;
+  open_fails.fail_open = true;
+  size_query_fails.fail_size_query = true;
+  buffer_fails.fail_heap_alloc = 1;
+  read_fails.fail_read = true;
+  cut_short.deliver_at_most = 19;
+  return {
+      {"the open fails", open_fails, FileError, false},
+      {"the size query fails", size_query_fails, FileError, false},
+      {"the input buffer cannot be had", buffer_fails, OutOfMemory, false},
+      {"the read fails", read_fails, FileError, false},
+      {"the read delivers only 19 bytes", cut_short, BrokenData, true},
+  };
+}
 
 bool Balanced() {
   return tally.files_opened == tally.files_closed && live_heap.empty() && live_local.empty() &&

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace fault {
 
@@ -37,6 +38,19 @@ struct Counts {
   int unknown_releases = 0;  // a release of a block that is not live, or twice
   int allocations = 0;       // malloc, calloc and realloc calls, failed ones included
 };
+
+// One failure of reading a file, planned alone, and the answer every load
+// from that file gives: the picture loads and the information load alike.
+struct ReadFault {
+  const char* name;
+  Plan plan;
+  int32_t result;   // the load's result code
+  bool input_held;  // the load got its input (and reports its progress)
+};
+
+// The failures of a file's open, size query, buffer and read, in the order a
+// load meets them.
+std::vector<ReadFault> ReadFaults();
 
 // Starts a new plan and resets the counts.
 void Arm(const Plan& plan);

@@ -310,38 +310,20 @@ TEST(InfoFromFile, EachFailureOfTheReadAnswersItsCode) {
       {"answered from the head", Followed(EncodeLossless(MakePattern(7, 5, true)), 3 * Head)},
       {"read on", WithMetadata(EncodeLossless(MakePattern(7, 5, true)), "ICCP", Filler(5 * Head))},
   };
-  struct Row {
-    const char* name;
-    fault::Plan plan;
-    int32_t result;
-  };
-  fault::Plan open_fails, size_query_fails, buffer_fails, read_fails, cut_short, second_read_fails,
-      second_buffer_fails;
-  open_fails.fail_open = true;
-  size_query_fails.fail_size_query = true;
-  buffer_fails.fail_heap_alloc = 1;
-  read_fails.fail_read = true;
-  cut_short.deliver_at_most = 19;
+  fault::Plan second_read_fails, second_buffer_fails;
   second_read_fails.fail_read_call = 2;
   second_buffer_fails.fail_heap_alloc = 2;
-  const Row rows[] = {
-      {"the open fails", open_fails, FileError},
-      {"the size query fails", size_query_fails, FileError},
-      {"the buffer cannot be had", buffer_fails, OutOfMemory},
-      {"the read fails", read_fails, FileError},
-      {"the read delivers only 19 bytes", cut_short, BrokenData},
-  };
-  const Row read_on_rows[] = {
-      {"the second read fails", second_read_fails, FileError},
-      {"the grown buffer cannot be had", second_buffer_fails, OutOfMemory},
+  const fault::ReadFault read_on_faults[] = {
+      {"the second read fails", second_read_fails, FileError, false},
+      {"the grown buffer cannot be had", second_buffer_fails, OutOfMemory, false},
   };
   for (const Input& file : files) {
     const std::string path = directory.Path("picture.webp");
     ASSERT_TRUE(WriteFile(path, file.bytes));
-    std::vector<Row> all(std::begin(rows), std::end(rows));
+    std::vector<fault::ReadFault> all = fault::ReadFaults();
     if (file.name == std::string("read on"))
-      all.insert(all.end(), std::begin(read_on_rows), std::end(read_on_rows));
-    for (const Row& row : all) {
+      all.insert(all.end(), std::begin(read_on_faults), std::end(read_on_faults));
+    for (const fault::ReadFault& row : all) {
       SCOPED_TRACE(testing::Message() << file.name << ": " << row.name);
       for (bool wide : {true, false}) {
         fault::Arm(row.plan);
@@ -352,28 +334,6 @@ TEST(InfoFromFile, EachFailureOfTheReadAnswersItsCode) {
       }
     }
   }
-}
-
-// Sparse files: at 4 GiB - 256 bytes and more the answer is OutOfMemory,
-// unread, as for a whole-file read; one byte less is read, its head only.
-TEST(InfoFromFile, TheSizeBoundAnswersAsAWholeFileRead) {
-  TemporaryDirectory directory;
-  const std::string path = directory.Path("huge.webp");
-  for (uint64_t size : {0x100000000ull - 256, 0x100000000ull - 1, 0x100000000ull, 0x140000000ull}) {
-    SCOPED_TRACE(size);
-    ASSERT_TRUE(WriteSparseFile(path, size));
-    fault::Arm({});
-    EXPECT_EQ(InfoFromFile(path, true).result, OutOfMemory);
-    EXPECT_EQ(fault::counts().reads, 0);
-    EXPECT_EQ(fault::counts().heap_allocated, 0);
-    EXPECT_TRUE(fault::Balanced());
-  }
-  ASSERT_TRUE(WriteSparseFile(path, 0x100000000ull - 257));
-  fault::Arm({});
-  EXPECT_EQ(InfoFromFile(path, false).result, BrokenData) << "zeros, no signature";
-  EXPECT_EQ(fault::counts().bytes_read, Head);
-  EXPECT_EQ(fault::counts().heap_allocated, 1);
-  EXPECT_TRUE(fault::Balanced());
 }
 
 }  // namespace

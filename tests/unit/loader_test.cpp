@@ -208,28 +208,23 @@ TEST(FileInput, EachFailureAnswersItsCodeAndReleasesEverything) {
   const std::string path = directory.Path("picture.webp");
   const Bytes still = EncodeLossless(MakePattern(7, 5, true));
   ASSERT_TRUE(WriteFile(path, still));
-  fault::Plan open_fails, size_query_fails, buffer_fails, read_fails, header_fails, bits_fails,
-      header_lock_fails, bits_lock_fails, cut_short;
-  open_fails.fail_open = true;
-  size_query_fails.fail_size_query = true;
-  buffer_fails.fail_heap_alloc = 1;
-  read_fails.fail_read = true;
+  std::vector<FileFault> faults;
+  for (const fault::ReadFault& read : fault::ReadFaults()) {
+    faults.push_back({read.name, read.plan, read.result, read.input_held, read.result});
+  }
+  fault::Plan header_fails, bits_fails, header_lock_fails, bits_lock_fails;
   header_fails.fail_local_alloc = 1;
   bits_fails.fail_local_alloc = 2;
   header_lock_fails.fail_local_lock = 1;
   bits_lock_fails.fail_local_lock = 2;
-  cut_short.deliver_at_most = 19;
-  const FileFault faults[] = {
-      {"the open fails", open_fails, FileError, false, FileError},
-      {"the size query fails", size_query_fails, FileError, false, FileError},
-      {"the input buffer cannot be had", buffer_fails, OutOfMemory, false, OutOfMemory},
-      {"the read fails", read_fails, FileError, false, FileError},
-      {"the read delivers only 19 bytes", cut_short, BrokenData, true, BrokenData},
-      {"the header handle cannot be had", header_fails, OutOfMemory, true, Success},
-      {"the bits handle cannot be had", bits_fails, OutOfMemory, true, Success},
-      {"the header handle cannot be locked", header_lock_fails, OutOfMemory, true, Success},
-      {"the bits handle cannot be locked", bits_lock_fails, OutOfMemory, true, Success},
-  };
+  faults.insert(
+      faults.end(),
+      {
+          {"the header handle cannot be had", header_fails, OutOfMemory, true, Success},
+          {"the bits handle cannot be had", bits_fails, OutOfMemory, true, Success},
+          {"the header handle cannot be locked", header_lock_fails, OutOfMemory, true, Success},
+          {"the bits handle cannot be locked", bits_lock_fails, OutOfMemory, true, Success},
+      });
   for (const FileFault& row : faults) {
     SCOPED_TRACE(row.name);
     for (Entry entry : {Entry::GetPicture, Entry::GetPreview}) {
@@ -294,7 +289,9 @@ TEST(FileInput, MissingAndEmptyFiles) {
   EXPECT_EQ(directory_call.result, FileError);
 }
 
-// Sparse files: the size is answered without reading any data.
+// Sparse files: the size is answered without reading any data, by the
+// picture and the information loads alike, though the information would
+// read only a head.
 TEST(FileInput, FilesWhoseBufferWouldNotFitIn32BitsAreRefusedUnread) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("huge.webp");
@@ -305,6 +302,13 @@ TEST(FileInput, FilesWhoseBufferWouldNotFitIn32BitsAreRefusedUnread) {
     PictureCall call = CallWithFile(plugin, Entry::GetPicture, true, path);
     EXPECT_EQ(call.result, OutOfMemory);
     EXPECT_TRUE(call.progress.empty());
+    EXPECT_EQ(fault::counts().reads, 0);
+    EXPECT_EQ(fault::counts().heap_allocated, 0);
+    EXPECT_TRUE(fault::Balanced());
+
+    fault::Arm({});
+    PictureInfoRecord record;
+    EXPECT_EQ(GetPictureInfoW(Utf16(path).c_str(), 0, FileFlag, &record), OutOfMemory);
     EXPECT_EQ(fault::counts().reads, 0);
     EXPECT_EQ(fault::counts().heap_allocated, 0);
     EXPECT_TRUE(fault::Balanced());
@@ -326,6 +330,15 @@ TEST(FileInput, TheLargestFileWhoseBufferFitsIn32BitsIsRead) {
   EXPECT_EQ(call.progress, BothReports(&call));
   EXPECT_EQ(fault::counts().heap_allocated, 1);
   EXPECT_EQ(fault::counts().reads, 1);
+  EXPECT_TRUE(fault::Balanced());
+
+  // The information load reads its head only.
+  fault::Arm({});
+  PictureInfoRecord record;
+  EXPECT_EQ(GetPictureInfo(path.c_str(), 0, FileFlag, &record), BrokenData)
+      << "zeros, no signature";
+  EXPECT_EQ(fault::counts().bytes_read, InfoHeadSize);
+  EXPECT_EQ(fault::counts().heap_allocated, 1);
   EXPECT_TRUE(fault::Balanced());
 }
 
