@@ -42,7 +42,10 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
   bool sound = false;
   ResultCode read = ReadUntilHeadersRead(reading, pieces, &sound);
   if (read != Success) return read;
-  if (!sound) {
+  // The incremental decoder does not know where the file ends; a container
+  // that claims more than the file holds is refused by the whole decode, so
+  // its picture is not asked for.
+  if (!sound || DeclaredEnd(reading->read.data, reading->read.size) > reading->size) {
     read = ReadToEnd(reading);
     return read != Success ? read : Answer(reading->read, header_handle, bits_handle,
                                            LoadMode::Picture);
