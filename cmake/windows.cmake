@@ -35,6 +35,9 @@ function(webp_spha_windows_dll target)
     "${WEBP_SPHA_REPO}/plugin/webp.def"
     "${WEBP_SPHA_REPO}/plugin/version.rc")
   target_link_options(${target} PRIVATE -nostdlib++ -static -s -mguard=cf)
+  # The link map (<dll>.map, link.exe's layout): every archive member and
+  # object that ends up in the DLL, for the check on their licence notices.
+  target_link_options(${target} PRIVATE "LINKER:--Xlink=-map:$<TARGET_FILE:${target}>.map")
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "AMD64")
     target_link_options(${target} PRIVATE LINKER:--Xlink=-cetcompat)
   endif()
