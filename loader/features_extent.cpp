@@ -63,10 +63,13 @@ uint64_t FeaturesExtent(const uint8_t* data, uint32_t held) {
   return ThroughFrameHeader(ChunksUpToImage(data, held));
 }
 
+uint64_t ImageChunkAt(const uint8_t* data, uint32_t held) {
+  return IsImageChunk(data + RiffHeaderSize) ? RiffHeaderSize : ChunksUpToImage(data, held);
+}
+
 uint64_t DeclaredEnd(const uint8_t* data, uint32_t held) {
   const uint64_t riff_end = ChunkHeaderSize + uint64_t{Le32(data + 4)};
-  const uint64_t image_at =
-      IsImageChunk(data + RiffHeaderSize) ? RiffHeaderSize : ChunksUpToImage(data, held);
+  const uint64_t image_at = ImageChunkAt(data, held);
   if (image_at + ChunkHeaderSize > held) return riff_end;
   const uint64_t image_end = image_at + ChunkHeaderSize + Le32(data + image_at + 4);
   return image_end > riff_end ? image_end : riff_end;

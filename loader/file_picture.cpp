@@ -72,16 +72,21 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
       return read;
     }
   }
-  const bool decoded = decode && decode->state() == IncrementalDecode::State::Done;
+  const bool finished = decode && decode->state() == IncrementalDecode::State::Done;
   decode.reset();  // libwebp's memory goes before a whole decode may need its own
 
   // The whole file answers as from memory. Only where the decode while
-  // reading did not finish does the whole decode run, for its answer.
+  // reading did not finish, or may have read the bytes otherwise, does the
+  // whole decode run, for its answer.
   PictureBitstream bitstream;
   if (!FindPictureBitstream(reading->read, features, &bitstream)) {
     DiscardBitmap(&bitmap);
     return BrokenData;
   }
+  const SourceData& whole = reading->read;
+  const uint64_t image_at = ImageChunkAt(whole.data, whole.size);
+  const bool decoded =
+      finished && !PiecesMayChangeTheDecode(whole.data + image_at, whole.size - image_at);
   const ResultCode result =
       CompleteBitmap(&bitmap, decoded, bitstream, header_handle, bits_handle);
   ReleasePictureBitstream(&bitstream);

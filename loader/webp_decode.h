@@ -31,9 +31,10 @@ bool DecodeBottomUp(const uint8_t* data, size_t size, int bytes_per_pixel, uint8
 // those it is given, and keeps no copy of them. Where the whole data would decode, it decodes to the
 // same rows as DecodeBottomUp; where it finishes, so would the whole decode
 // of the same bytes, provided the container's sizes fit the file's end
-// (which it does not know). It may fail or never finish where the whole
-// decode succeeds (a macroblock of more than 4 KiB, a lossless bitstream
-// running past its chunk), so its failure is no answer of its own.
+// (which it does not know) and PiecesMayChangeTheDecode does not say
+// otherwise. It may fail or never finish where the whole decode succeeds (a
+// macroblock of more than 4 KiB, a lossless bitstream running past its
+// chunk), so its failure is no answer of its own.
 class IncrementalDecode {
  public:
   enum class State { MoreWanted, Done, Failed };
@@ -59,3 +60,14 @@ class IncrementalDecode {
   VP8StatusCode done_;  // what libwebp says once it has done what was asked
   State state_ = State::MoreWanted;
 };
+
+// True when the still's image chunk, given from its header to the end of the
+// data, may decode to other pixels in pieces than whole. libwebp's lossy
+// decoder reads its bool-coded partitions 7 bytes at a time where 8 more are
+// there and a byte at a time near the end of what it was given; the two agree
+// while its value stays within its range, which holds from the first byte on
+// unless that byte is 0xFF (no encoder writes it, a damaged file may). Only
+// the last token partition's end moves as a file is read; it is found for
+// each partition count the frame may give (1, 2, 4 or 8) rather than by
+// decoding the count from the first partition.
+bool PiecesMayChangeTheDecode(const uint8_t* image_chunk, size_t size);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <set>
 
 #include "platform/platform.h"
@@ -13,7 +15,7 @@ namespace {
 Plan plan;
 Counts tally;
 std::set<void*> live_heap;
-std::set<void*> live_local;
+std::map<void*, size_t> live_local;  // and their sizes
 std::set<void*> live_allocations;  // C allocator blocks taken since Arm
 int heap_calls = 0;
 int local_calls = 0;
@@ -28,7 +30,8 @@ const bool disarm_registered = [] {
   return true;
 }();
 
-void Release(std::set<void*>* live, void* block, int* released) {
+template <typename Live>
+void Release(Live* live, void* block, int* released) {
   if (live->erase(block) == 1) {
     ++*released;
   } else {
@@ -39,6 +42,17 @@ void Release(std::set<void*>* live, void* block, int* released) {
 void* Taken(void* block) {
   if (block != nullptr) live_allocations.insert(block);
   return block;
+}
+
+// The bytes of the largest handle alive.
+std::vector<uint8_t> LargestLocalBytes() {
+  const std::pair<void* const, size_t>* largest = nullptr;
+  for (const auto& block : live_local) {
+    if (largest == nullptr || block.second > largest->second) largest = &block;
+  }
+  if (largest == nullptr) return {};
+  const auto* bytes = static_cast<const uint8_t*>(largest->first);
+  return std::vector<uint8_t>(bytes, bytes + largest->second);
 }
 
 }  // namespace
@@ -110,7 +124,8 @@ DWORD __wrap_GetFileSize(HANDLE file, LPDWORD size_high) {
     // error set (the stand-in's own failure path sets it the same way).
     return __real_GetFileSize(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)), size_high);
   }
-  return __real_GetFileSize(file, size_high);
+  const DWORD size = __real_GetFileSize(file, size_high);
+  return size >= plan.size_short_by ? size - plan.size_short_by : size;
 }
 
 BOOL __wrap_ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read,
@@ -121,7 +136,9 @@ BOOL __wrap_ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read
     *count_read = 0;
     return FALSE;
   }
-  if (plan.deliver_at_most >= 0 && count > plan.deliver_at_most) {
+  if (tally.reads == plan.snapshot_read_call) tally.largest_local_snapshot = fault::LargestLocalBytes();
+  const bool cut = plan.cut_read_call == 0 || tally.reads == plan.cut_read_call;
+  if (cut && plan.deliver_at_most >= 0 && count > plan.deliver_at_most) {
     count = static_cast<DWORD>(plan.deliver_at_most);
   }
   const BOOL read = __real_ReadFile(file, buffer, count, count_read, overlapped);
@@ -155,7 +172,7 @@ HLOCAL __wrap_LocalAlloc(UINT flags, SIZE_T size) {
   HLOCAL block = __real_LocalAlloc(flags, size);
   if (block != nullptr) {
     ++tally.local_allocated;
-    fault::live_local.insert(block);
+    fault::live_local.emplace(block, size);
   }
   return block;
 }
