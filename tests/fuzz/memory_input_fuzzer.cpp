@@ -1,10 +1,12 @@
 // libFuzzer target: arbitrary bytes as memory input to the picture,
-// information and detection entries, linked in so that coverage reaches the
-// plug-in's code. A broken rule aborts with the rules it broke; the
-// sanitizers catch bad memory accesses and leaks.
+// information and detection entries, and as a file read in small pieces,
+// linked in so that coverage reaches the plug-in's code. A broken rule aborts
+// with the rules it broke; the sanitizers catch bad memory accesses and
+// leaks.
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/support/file_input_check.h"
 #include "tests/support/memory_input_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,6 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!outcome.violations.empty()) {
     fprintf(stderr, "broken rules (picture %d, information %d):\n%s", outcome.picture_result,
             outcome.info_result, outcome.violations.c_str());
+    abort();
+  }
+  // The pieces vary with the input, so that every boundary is met in time.
+  const auto piece = static_cast<uint32_t>(1 + size % 13);
+  const std::string file_violations = CheckFileInput(data, size, {piece, piece, 2 * piece});
+  if (!file_violations.empty()) {
+    fprintf(stderr, "from a file in pieces of %u bytes:\n%s", piece, file_violations.c_str());
     abort();
   }
   return 0;
