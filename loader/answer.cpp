@@ -24,8 +24,7 @@ bool ReadFeatures(const SourceData& source, WebPBitstreamFeatures* features) {
          WebPGetFeatures(source.data, source.size, features) == VP8_STATUS_OK;
 }
 
-ResultCode Answer(const SourceData& source, void* destination, HLOCAL* bits_handle,
-                  LoadMode mode) {
+ResultCode Answer(const SourceData& source, void* destination, HLOCAL* bits_handle, LoadMode mode) {
   WebPBitstreamFeatures features;
   if (!ReadFeatures(source, &features)) return BrokenData;
   if (mode == LoadMode::Info) {

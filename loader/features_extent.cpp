@@ -56,7 +56,8 @@ uint64_t FeaturesExtent(const uint8_t* data, uint32_t held) {
   if (held < RiffHeaderSize + ChunkHeaderSize) return ThroughFrameHeader(RiffHeaderSize);
   if (IsImageChunk(data + RiffHeaderSize)) return ThroughFrameHeader(RiffHeaderSize);
   if (memcmp(data + RiffHeaderSize, "VP8X", 4) != 0) return UINT64_MAX;
-  if (held < RiffHeaderSize + Vp8xChunkSize) return ThroughFrameHeader(RiffHeaderSize + Vp8xChunkSize);
+  if (held < RiffHeaderSize + Vp8xChunkSize)
+    return ThroughFrameHeader(RiffHeaderSize + Vp8xChunkSize);
   if ((data[RiffHeaderSize + ChunkHeaderSize] & AnimationFlag) != 0) {
     return RiffHeaderSize + Vp8xChunkSize;
   }

@@ -47,8 +47,8 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
   // its picture is not asked for.
   if (!sound || DeclaredEnd(reading->read.data, reading->read.size) > reading->size) {
     read = ReadToEnd(reading);
-    return read != Success ? read : Answer(reading->read, header_handle, bits_handle,
-                                           LoadMode::Picture);
+    return read != Success ? read
+                           : Answer(reading->read, header_handle, bits_handle, LoadMode::Picture);
   }
 
   // The handles now, kept from the host until the whole file has answered.
@@ -60,9 +60,8 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
                    bitmap.image_size());
   }
   for (;;) {
-    const bool decoding =
-        decode && decode->Update(reading->read.data, reading->read.size) ==
-                      IncrementalDecode::State::MoreWanted;
+    const bool decoding = decode && decode->Update(reading->read.data, reading->read.size) ==
+                                        IncrementalDecode::State::MoreWanted;
     if (AllRead(*reading)) break;
     // Without a decode to feed, the rest is read at once, for the answer.
     read = decoding ? ReadOn(reading, NextCount(*reading, pieces.most_while_decoding))
@@ -87,8 +86,7 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
   const uint64_t image_at = ImageChunkAt(whole.data, whole.size);
   const bool decoded =
       finished && !PiecesMayChangeTheDecode(whole.data + image_at, whole.size - image_at);
-  const ResultCode result =
-      CompleteBitmap(&bitmap, decoded, bitstream, header_handle, bits_handle);
+  const ResultCode result = CompleteBitmap(&bitmap, decoded, bitstream, header_handle, bits_handle);
   ReleasePictureBitstream(&bitstream);
   return result;
 }

@@ -55,7 +55,8 @@ ResultCode ReadOn(FileReading* reading, uint32_t count) {
   if (count <= held || reading->ended) return Success;
   auto* buffer = static_cast<uint8_t*>(reading->read.owned);
   DWORD delivered = 0;
-  if (!ReadFile(reading->handle, buffer + held, count - held, &delivered, nullptr)) return FileError;
+  if (!ReadFile(reading->handle, buffer + held, count - held, &delivered, nullptr))
+    return FileError;
   reading->read.size = held + delivered;
   reading->ended = reading->read.size < count;
   memset(buffer + reading->read.size, 0, FileTailSize);

@@ -28,13 +28,12 @@ bool DecodeBottomUp(const uint8_t* data, size_t size, int bytes_per_pixel, uint8
 
 // libwebp's incremental decoder on a WebP file while it is read: each update
 // hands it every byte held so far, from the first. It reads no byte beyond
-// those it is given, and keeps no copy of them. Where the whole data would decode, it decodes to the
-// same rows as DecodeBottomUp; where it finishes, so would the whole decode
-// of the same bytes, provided the container's sizes fit the file's end
-// (which it does not know) and PiecesMayChangeTheDecode does not say
-// otherwise. It may fail or never finish where the whole decode succeeds (a
-// macroblock of more than 4 KiB, a lossless bitstream running past its
-// chunk), so its failure is no answer of its own.
+// those it is given, and keeps no copy of them. Where the whole data would decode, it decodes to
+// the same rows as DecodeBottomUp; where it finishes, so would the whole decode of the same bytes,
+// provided the container's sizes fit the file's end (which it does not know) and
+// PiecesMayChangeTheDecode does not say otherwise. It may fail or never finish where the whole
+// decode succeeds (a macroblock of more than 4 KiB, a lossless bitstream running past its chunk),
+// so its failure is no answer of its own.
 class IncrementalDecode {
  public:
   enum class State { MoreWanted, Done, Failed };

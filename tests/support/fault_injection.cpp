@@ -16,7 +16,7 @@ Plan plan;
 Counts tally;
 std::set<void*> live_heap;
 std::map<void*, size_t> live_local;  // and their sizes
-std::set<void*> live_allocations;  // C allocator blocks taken since Arm
+std::set<void*> live_allocations;    // C allocator blocks taken since Arm
 int heap_calls = 0;
 int local_calls = 0;
 int lock_calls = 0;
@@ -136,7 +136,8 @@ BOOL __wrap_ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read
     *count_read = 0;
     return FALSE;
   }
-  if (tally.reads == plan.snapshot_read_call) tally.largest_local_snapshot = fault::LargestLocalBytes();
+  if (tally.reads == plan.snapshot_read_call)
+    tally.largest_local_snapshot = fault::LargestLocalBytes();
   const bool cut = plan.cut_read_call == 0 || tally.reads == plan.cut_read_call;
   if (cut && plan.deliver_at_most >= 0 && count > plan.deliver_at_most) {
     count = static_cast<DWORD>(plan.deliver_at_most);

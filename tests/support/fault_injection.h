@@ -35,7 +35,7 @@ struct Counts {
   int heap_released = 0;
   int local_allocated = 0;
   int local_released = 0;
-  size_t largest_local_request = 0;  // bytes, whether or not the request succeeded
+  size_t largest_local_request = 0;             // bytes, whether or not the request succeeded
   std::vector<uint8_t> largest_local_snapshot;  // as snapshot_read_call planned
   int locked = 0;
   int unlocked = 0;
