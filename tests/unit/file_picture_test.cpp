@@ -5,6 +5,7 @@
 // is all read; and nothing is left held.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "loader/load_picture.h"
@@ -134,13 +135,15 @@ TEST(FilePicture, TheDecodeRunsWhileTheFileIsRead) {
     ASSERT_EQ(early.size(), done.size()) << "the bits handle existed before the last read";
     const size_t rows = static_cast<size_t>(answer.bitmap.bitmap.height);
     const size_t stride = done.size() / rows;
+    // The pixels of each row; the padding is zeroed once the picture is done.
+    const size_t pixels = static_cast<size_t>(answer.bitmap.bitmap.width) *
+                          static_cast<size_t>(answer.bitmap.bitmap.bit_count / 8);
+    auto finished = [&](size_t top_row) {
+      const size_t at = (rows - 1 - top_row) * stride;
+      return std::equal(done.begin() + at, done.begin() + at + pixels, early.begin() + at);
+    };
     size_t finished_rows = 0;
-    while (finished_rows < rows &&
-           std::equal(done.end() - static_cast<ptrdiff_t>((finished_rows + 1) * stride),
-                      done.end() - static_cast<ptrdiff_t>(finished_rows * stride),
-                      early.end() - static_cast<ptrdiff_t>((finished_rows + 1) * stride))) {
-      ++finished_rows;
-    }
+    while (finished_rows < rows && finished(finished_rows)) ++finished_rows;
     EXPECT_GE(2 * finished_rows, rows) << finished_rows << " of " << rows << " rows decoded";
   }
 }
