@@ -17,13 +17,15 @@ struct ReadPieces {
 
 // The first read is the information load's head, and each later one asks
 // for twice what is held, so that a small file costs few reads. While the
-// headers are awaited the reads stay small: libwebp's lossless decoder reads
-// no header before an eighth of its image chunk is there, and the decode
-// should start soon after. Once it runs, every update makes libwebp's lossless
-// decoder redo a few rows (it resumes from a checkpoint at most 8 rows back),
-// so the reads grow, to 1 MiB: a file of 17.6 MB costs about 25 updates, and
-// the decode that follows the last read is that of at most 1 MiB.
-inline constexpr ReadPieces DefaultReadPieces = {4096, 256 * 1024, 1024 * 1024};
+// headers are awaited the reads stay small (64 KiB), so that the decode
+// starts soon after they are in: libwebp's lossy decoder starts with the
+// whole first partition (every macroblock's modes, a third of a large
+// photo), its lossless decoder reads no header before an eighth of its image
+// chunk. Once it runs, every update makes libwebp's lossless decoder redo a
+// few rows (it resumes from a checkpoint up to 8 rows back), so the reads
+// grow, to 1 MiB: a file of 17.6 MB costs about 20 updates, and the decode
+// left after the last read is that of at most 1 MiB.
+inline constexpr ReadPieces DefaultReadPieces = {4096, 64 * 1024, 1024 * 1024};
 
 // Opens the file at path, makes room for all of it (as a whole-file read
 // would, with the same size bound and failures) and reads its head. On
