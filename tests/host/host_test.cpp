@@ -35,10 +35,9 @@ TEST_F(Host, ExportsTheElevenEntriesAndNothingOfItsInsides) {
 }
 
 TEST_F(Host, TellsWhatItIs) {
-  const char* expected[] = {"00IN",
-                            "WebP Plug-in Version 1.2 (C) 2026 The WebP plug-in authors / use "
-                            "libwebp 1.6.0",
-                            "*.WEBP", "WebP"};
+  const char* description =
+      "WebP Plug-in Version 1.2 (C) 2026 The WebP plug-in authors / use libwebp 1.6.0";
+  const char* expected[] = {"00IN", description, "*.WEBP", "WebP"};
   for (int32_t index = 0; index < 4; ++index) {
     char narrow[100];
     char16_t wide[100];
