@@ -139,7 +139,7 @@ TEST_F(Host, InformationFromAFileReadsOnPastAProfileAheadOfTheImage) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("profiled.webp");
   Bytes profiled =
-      WithMetadata(EncodeLossless(MakePattern(40, 30, true)), "ICCP", Bytes(300 * 1000, 0x5A));
+      WithMetadata(EncodeLossless(MakePattern(40, 30, true)), "ICCP", Bytes(300'000, 0x5A));
   ASSERT_EQ(profiled[24], 40 - 1) << "the VP8X canvas width";
   Bytes disagreeing = profiled;
   disagreeing[24] = 41 - 1;

@@ -70,9 +70,9 @@ void* Taken(Seam* seam, void* block) {
 
 }  // namespace
 
-void Arm(const Plan& next) {
+void Arm(const Plan& plan) {
   Seam& state = seam();
-  state.plan = next;
+  state.plan = plan;
   state.tally = Counts{};
   state.live_heap.clear();
   state.live_local.clear();
