@@ -60,6 +60,20 @@ TEST(StandIn, TheSizeQueryHas64Bits) {
   CloseHandle(file);
 }
 
+// A wide name opens the file whose name is its UTF-8 form: e-acute, a CJK
+// character and an emoji (a surrogate pair) take two, three and four bytes.
+TEST(StandIn, AWideNameOpensTheFileOfItsUtf8Name) {
+  TemporaryDirectory directory;
+  ASSERT_TRUE(WriteFile(directory.Path("\xC3\xA9\xE5\x86\x99\xF0\x9F\x98\x80"), Bytes(7)));
+  const std::u16string wide = Utf16(directory.Path("")) + u"\u00E9\u5199\U0001F600";
+  HANDLE file = CreateFileW(AsWideText(wide.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD high = 0;
+  EXPECT_EQ(GetFileSize(file, &high), 7u);
+  CloseHandle(file);
+}
+
 TEST(StandIn, OnlyExistingRegularFilesOpen) {
   TemporaryDirectory directory;
   const std::string fifo = directory.Path("fifo");
