@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+
 #include "platform/platform.h"
 #include "tests/support/fixtures.h"
 #include "tools/text.h"
@@ -84,10 +87,31 @@ TEST(StandIn, OnlyExistingRegularFilesOpen) {
                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
               INVALID_HANDLE_VALUE);
   }
-  const char16_t unpaired[] = {u'/', 0xD800, u'x', 0};
-  EXPECT_EQ(
-      CreateFileW(unpaired, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
-      INVALID_HANDLE_VALUE);
+}
+
+// A wide name without a UTF-8 form opens nothing, even where a file bears the
+// bytes that a lax conversion of its lone surrogate would give; nor does one
+// whose UTF-8 form is longer than a path can be.
+TEST(StandIn, AWideNameWithoutAUtf8FormOpensNothing) {
+  TemporaryDirectory directory;
+  const std::u16string folder = Utf16(directory.Path(""));
+  const struct {
+    char16_t unit;
+    const char* lax_utf8;
+  } lone_surrogates[] = {{0xD800, "\xED\xA0\x80"}, {0xDC00, "\xED\xB0\x80"}};
+  for (const auto& lone : lone_surrogates) {
+    SCOPED_TRACE(static_cast<int>(lone.unit));
+    ASSERT_TRUE(WriteFile(directory.Path(std::string(lone.lax_utf8) + "x"), Bytes(1)));
+    const std::u16string name = folder + lone.unit + u'x';
+    EXPECT_EQ(CreateFileW(AsWideText(name.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                          OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+  }
+  const std::u16string too_long = folder + std::u16string(PATH_MAX / 3, u'\u5199');
+  EXPECT_EQ(CreateFileW(AsWideText(too_long.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                        OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ENAMETOOLONG));
 }
 
 TEST(StandIn, NarrowTextIsUtf8ConvertedAsWindowsConvertsItsUtf8CodePage) {
