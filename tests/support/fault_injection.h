@@ -1,7 +1,9 @@
 // A link-time seam around the Windows operations and the C allocator for the
 // unit tests: the test binary is linked with --wrap for each, so every call
 // that the plug-in and the libwebp linked into it make passes through here,
-// is counted, and can be made to fail.
+// is counted, and can be made to fail. Only while a test runs: before the
+// first test, between tests and after the last, every call passes through
+// uncounted, exit handlers' allocations included.
 #pragma once
 
 #include <cstddef>

@@ -37,7 +37,7 @@ std::vector<SmallFile> SmallFiles() {
 // build sees any read past the end.
 MemoryInputOutcome Load(const Bytes& bytes) {
   fault::Arm({});
-  const Bytes exact(bytes);
+  const Bytes exact(bytes.begin(), bytes.end());
   MemoryInputOutcome outcome = CheckMemoryInput(exact.data(), exact.size());
   EXPECT_EQ(outcome.violations, "");
   EXPECT_TRUE(fault::Balanced()) << "every handle and buffer released once";
