@@ -140,7 +140,7 @@ TEST(FilePicture, TheDecodeRunsWhileTheFileIsRead) {
                           static_cast<size_t>(answer.bitmap.bitmap.bit_count / 8);
     auto finished = [&](size_t top_row) {
       const size_t at = (rows - 1 - top_row) * stride;
-      return std::equal(done.begin() + at, done.begin() + at + pixels, early.begin() + at);
+      return std::equal(done.data() + at, done.data() + at + pixels, early.data() + at);
     };
     size_t finished_rows = 0;
     while (finished_rows < rows && finished(finished_rows)) ++finished_rows;
