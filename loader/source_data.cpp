@@ -85,7 +85,7 @@ bool AllRead(const FileReading& reading) {
 }
 
 void CloseReading(FileReading* reading) {
-  if (reading->handle != INVALID_HANDLE_VALUE) CloseHandle(reading->handle);
+  CloseHandle(reading->handle);
   reading->handle = INVALID_HANDLE_VALUE;
 }
 

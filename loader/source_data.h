@@ -65,7 +65,7 @@ ResultCode ReadToEnd(FileReading* reading);
 // Whether nothing is left to read.
 bool AllRead(const FileReading& reading);
 
-// Closes the file; the bytes held stay in reading.read, which owns them.
+// Closes the file, once; the bytes held stay in reading.read, which owns them.
 void CloseReading(FileReading* reading);
 
 // Reads the first head bytes of the file at path (all of it when it is

@@ -87,7 +87,7 @@ IncrementalDecode::IncrementalDecode(int bytes_per_pixel, uint8_t* rows, size_t 
 IncrementalDecode::~IncrementalDecode() { WebPIDelete(decoder_); }
 
 IncrementalDecode::State IncrementalDecode::Update(const uint8_t* data, size_t held) {
-  if (state_ != State::MoreWanted || held == 0) return state_;
+  if (state_ != State::MoreWanted) return state_;
   // libwebp reads the caller's bytes where they are, however they grow.
   const VP8StatusCode status = WebPIUpdate(decoder_, data, held);
   if (status == done_) {
