@@ -98,7 +98,7 @@ void SummaryReporter::PrintOtherEntries() const {
     const std::string kind = KindOf(name);
     if (kind == bench_kind::Bare || kind == bench_kind::FromMemory ||
         kind == bench_kind::FromFile || kind == bench_kind::Paired ||
-        kind == bench_kind::InfoPaired) {
+        kind == bench_kind::InfoPaired || kind == bench_kind::Throttled) {
       continue;
     }
     char line[256];
@@ -129,6 +129,31 @@ void SummaryReporter::PrintInfoPairs() const {
     }
     snprintf(line, sizeof line, layout, PictureOf(name).c_str(), columns[0].c_str(),
              columns[1].c_str(), columns[2].c_str());
+    out << line;
+  }
+}
+
+void SummaryReporter::PrintThrottled() const {
+  std::ostream& out = GetOutputStream();
+  out << "\nGetPictureW from a file read at a throttled rate, against the load from memory and"
+         " the read alone, in turn (real time, ms per load)\n";
+  char line[256];
+  const char* layout = "%-28s %10s %10s %10s %12s\n";
+  snprintf(line, sizeof line, layout, "picture/MB per s", "file", "memory", "read", "file/longer");
+  out << line;
+  for (const auto& [name, result] : results_) {
+    if (KindOf(name) != bench_kind::Throttled) continue;
+    std::string columns[4];
+    const char* counters[] = {
+        bench_counter::ThrottledFileMilliseconds, bench_counter::ThrottledMemoryMilliseconds,
+        bench_counter::ThrottledReadMilliseconds, bench_counter::ThrottledFilePerLonger};
+    for (int at = 0; at < 4; ++at) {
+      const auto found = result.counters.find(counters[at]);
+      if (found != result.counters.end())
+        columns[at] = Format(at < 3 ? "%.1f" : "%.3f", found->second);
+    }
+    snprintf(line, sizeof line, layout, PictureOf(name).c_str(), columns[0].c_str(),
+             columns[1].c_str(), columns[2].c_str(), columns[3].c_str());
     out << line;
   }
 }
@@ -166,5 +191,6 @@ void SummaryReporter::Finalize() {
   PrintLoads();
   PrintOtherEntries();
   PrintInfoPairs();
+  PrintThrottled();
   PrintPeaks();
 }

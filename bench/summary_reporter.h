@@ -19,6 +19,9 @@ constexpr const char* FromFile = "GetPictureW_file";
 constexpr const char* Paired = "paired";
 // GetPictureInfoW from a file on a large picture and the small one in turn.
 constexpr const char* InfoPaired = "paired_info";
+// A load from a file read at a throttled rate, the load from memory and the
+// throttled read alone, in turn: "throttled/<picture>/<MB/s>".
+constexpr const char* Throttled = "throttled";
 }  // namespace bench_kind
 
 namespace bench_counter {
@@ -32,6 +35,12 @@ constexpr const char* PairedFilePerBare = "file/bare";
 constexpr const char* InfoLargeMicroseconds = "large_us";
 constexpr const char* InfoSmallMicroseconds = "small_us";
 constexpr const char* InfoLargePerSmall = "large/small";
+// Of the throttled benchmark: ms per load, and the file load over the longer
+// of the read alone and the load from memory.
+constexpr const char* ThrottledFileMilliseconds = "file_ms";
+constexpr const char* ThrottledMemoryMilliseconds = "memory_ms";
+constexpr const char* ThrottledReadMilliseconds = "read_ms";
+constexpr const char* ThrottledFilePerLonger = "file/longer";
 }  // namespace bench_counter
 
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -49,6 +58,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void PrintLoads() const;
   void PrintOtherEntries() const;
   void PrintInfoPairs() const;
+  void PrintThrottled() const;
   void PrintPeaks() const;
 
   // By benchmark name, so that the summary keeps one order however the runs

@@ -1,6 +1,7 @@
 // Speed and peak memory of the shipped webp.spha, loaded the way a host loads
 // it, against libwebp's bare decode of the same bytes in memory, in one run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -12,6 +13,7 @@
 #include "bench/bench_pictures.h"
 #include "bench/counting_allocator.h"
 #include "bench/summary_reporter.h"
+#include "bench/throttled_read.h"
 #include "protocol/host_types.h"
 #include "tools/plugin_library.h"
 #include "tools/text.h"
@@ -145,6 +147,56 @@ void MeasurePaired(benchmark::State& state, const PluginEntries& plugin, const S
       std::chrono::duration<double>(spent[2]).count() / bare;
 }
 
+// The file read whole in pieces of 1 MiB, as a reader with nothing else to do
+// reads it.
+bool ReadAlone(const Subject& subject) {
+  const int file = open(subject.picture.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  std::vector<uint8_t> piece(1 << 20);
+  ssize_t got;
+  while ((got = read(file, piece.data(), piece.size())) > 0) {
+  }
+  close(file);
+  return got == 0;
+}
+
+// A load from a file whose bytes arrive at the rate, the load from memory and
+// the read alone at the rate, in turn, the first of them rotating: what the
+// file load costs against the longer of its two parts.
+void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, const Subject& subject,
+                      double megabytes_per_second) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration spent[3] = {};  // from the file, from memory, the read alone
+  const auto load = [&](int which) {
+    ThrottleReads(which == 1 ? 0 : megabytes_per_second * 1e6);
+    const bool done = which == 2 ? ReadAlone(subject) : PluginLoad(plugin, subject, which == 0);
+    ThrottleReads(0);
+    return done;
+  };
+  int first = 0;
+  for (auto _ : state) {
+    for (int step = 0; step < 3; ++step) {
+      const int which = (first + step) % 3;
+      const Clock::time_point start = Clock::now();
+      if (!load(which)) {
+        state.SkipWithError("the load failed");
+        return;
+      }
+      spent[which] += Clock::now() - start;
+    }
+    first = (first + 1) % 3;
+  }
+  const auto seconds = [&](int which) {
+    return std::chrono::duration<double>(spent[which]).count();
+  };
+  const double per_load = 1e3 / static_cast<double>(state.iterations());
+  state.counters[bench_counter::ThrottledFileMilliseconds] = seconds(0) * per_load;
+  state.counters[bench_counter::ThrottledMemoryMilliseconds] = seconds(1) * per_load;
+  state.counters[bench_counter::ThrottledReadMilliseconds] = seconds(2) * per_load;
+  state.counters[bench_counter::ThrottledFilePerLonger] =
+      seconds(0) / (seconds(1) > seconds(2) ? seconds(1) : seconds(2));
+}
+
 bool InfoFromFile(const PluginEntries& plugin, const Subject& subject) {
   PictureInfoRecord record;
   const bool answered =
@@ -221,6 +273,19 @@ void RegisterLoads(const PluginEntries& plugin, const Subject& subject) {
   });
 }
 
+// The 12-megapixel stills, from a network share (110 MB/s, about a gigabit)
+// and a slow card (20 MB/s).
+void RegisterThrottled(const PluginEntries& plugin, const Subject& subject) {
+  for (const int megabytes_per_second : {20, 110}) {
+    Register(std::string(bench_kind::Throttled) + "/" + subject.picture.name + "/" +
+                 std::to_string(megabytes_per_second),
+             [&plugin, &subject, megabytes_per_second](benchmark::State& state) {
+               MeasureThrottled(state, plugin, subject, megabytes_per_second);
+             })
+        ->Iterations(3);
+  }
+}
+
 void RegisterInfoPaired(const PluginEntries& plugin, const Subject& large, const Subject& small) {
   Register(std::string(bench_kind::InfoPaired) + "/" + large.picture.name,
            [&plugin, &large, &small](benchmark::State& state) {
@@ -274,6 +339,11 @@ int main(int argc, char** argv) {
         std::make_unique<Subject>(Subject{std::move(picture), wide_path, bitmap_size}));
   }
   for (const auto& subject : subjects) RegisterLoads(library.entries(), *subject);
+  for (const auto& subject : subjects) {
+    if (subject->picture.name.find("_12mp") != std::string::npos) {
+      RegisterThrottled(library.entries(), *subject);
+    }
+  }
   const Subject& small = *subjects.back();  // the 64 x 64 one
   for (const auto& subject : subjects) {
     if (subject.get() != &small) RegisterInfoPaired(library.entries(), *subject, small);

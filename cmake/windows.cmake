@@ -42,6 +42,9 @@ function(webp_spha_windows_dll target)
   # The link-time optimisation at -O3, as the code is compiled (lld's default
   # is -O2).
   target_link_options(${target} PRIVATE LINKER:--Xlink=-opt:lldlto=3)
+  # The link map (<dll>.map, link.exe's layout): every archive member and
+  # object that ends up in the DLL, for the check on their licence notices.
+  target_link_options(${target} PRIVATE "LINKER:--Xlink=-map:$<TARGET_FILE:${target}>.map")
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "AMD64")
     target_link_options(${target} PRIVATE LINKER:--Xlink=-cetcompat)
   endif()

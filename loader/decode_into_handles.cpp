@@ -10,72 +10,14 @@ namespace {
 constexpr int32_t PixelsPerMetre = 3780;  // 96 dots per inch
 constexpr uint32_t BI_RGB_COMPRESSION = 0;
 
-// The rows' shape in the bits handle.
-struct RowLayout {
-  size_t rows;
-  size_t row_size;  // the pixels' bytes
-  size_t stride;    // row_size rounded up to a multiple of 4
-  // A bitstream is at most 16383 pixels a side (14-bit sizes), so the image
-  // is at most 65535 x 16383 bytes, well within the header's 32 bits.
-  size_t image_size() const { return stride * rows; }
-};
-
-RowLayout LayoutOf(const PictureBitstream& bitstream) {
-  const size_t row_size = static_cast<size_t>(bitstream.bytes_per_pixel) * bitstream.width;
-  return {static_cast<size_t>(bitstream.height), row_size,
-          (row_size + 3) & ~static_cast<size_t>(3)};
-}
-
-// Both handles, allocated and locked. They stay local until the picture is
-// complete, so a bitstream that does not decode leaves the host's
-// out-parameters as they were.
-struct LockedHandles {
-  HLOCAL header = nullptr;
-  HLOCAL bits = nullptr;
-  uint8_t* header_bytes = nullptr;
-  uint8_t* bits_bytes = nullptr;
-};
-
-void Release(const LockedHandles& handles) {
-  if (handles.header_bytes != nullptr) LocalUnlock(handles.header);
-  if (handles.bits_bytes != nullptr) LocalUnlock(handles.bits);
-  LocalFree(handles.header);
-  LocalFree(handles.bits);
-}
-
-// On failure nothing is held, and the out-parameters say how far it got.
-bool AllocateHandles(size_t image_size, LockedHandles* handles, HLOCAL* header_handle,
-                     HLOCAL* bits_handle) {
-  handles->header = LocalAlloc(LMEM_MOVEABLE, BitmapHeaderSize);
-  if (handles->header == nullptr) {
-    *header_handle = nullptr;
-    return false;
-  }
-  handles->bits = LocalAlloc(LMEM_MOVEABLE, image_size);
-  if (handles->bits == nullptr) {
-    LocalFree(handles->header);
-    *header_handle = nullptr;
-    *bits_handle = nullptr;
-    return false;
-  }
-  handles->header_bytes = static_cast<uint8_t*>(LocalLock(handles->header));
-  handles->bits_bytes = static_cast<uint8_t*>(LocalLock(handles->bits));
-  if (handles->header_bytes == nullptr || handles->bits_bytes == nullptr) {
-    // A fresh handle that cannot be locked: release both, hand over nothing.
-    Release(*handles);
-    *header_handle = nullptr;
-    *bits_handle = nullptr;
-    return false;
-  }
-  return true;
-}
-
 // The decoder writes only the pixels; the padding is zeroed so that the same
 // input always gives the same bytes.
-void ZeroRowPadding(uint8_t* bits, const RowLayout& layout) {
-  if (layout.row_size == layout.stride) return;
-  for (size_t row = 0; row < layout.rows; ++row)
-    memset(bits + row * layout.stride + layout.row_size, 0, layout.stride - layout.row_size);
+void ZeroRowPadding(const PendingBitmap& bitmap) {
+  if (bitmap.row_size == bitmap.stride) return;
+  for (size_t row = 0; row < bitmap.rows; ++row) {
+    memset(bitmap.bits_bytes + row * bitmap.stride + bitmap.row_size, 0,
+           bitmap.stride - bitmap.row_size);
+  }
 }
 
 void Put16(uint8_t* at, uint16_t value) {
@@ -104,23 +46,76 @@ void WriteBitmapHeader(uint8_t* header, const PictureBitstream& bitstream, uint3
 
 }  // namespace
 
-ResultCode DecodeIntoHandles(const PictureBitstream& bitstream, HLOCAL* header_handle,
-                             HLOCAL* bits_handle) {
-  const RowLayout layout = LayoutOf(bitstream);
-  LockedHandles handles;
-  if (!AllocateHandles(layout.image_size(), &handles, header_handle, bits_handle)) {
-    return OutOfMemory;
+PendingBitmap AllocateBitmap(int width, int height, int bytes_per_pixel) {
+  // A bitstream is at most 16383 pixels a side (14-bit sizes), so the image
+  // is at most 65535 x 16383 bytes, well within the header's 32 bits.
+  const size_t row_size = static_cast<size_t>(bytes_per_pixel) * static_cast<size_t>(width);
+  PendingBitmap bitmap{nullptr,
+                       nullptr,
+                       nullptr,
+                       nullptr,
+                       static_cast<size_t>(height),
+                       row_size,
+                       (row_size + 3) & ~static_cast<size_t>(3),
+                       PendingBitmap::Failure::None};
+  bitmap.header = LocalAlloc(LMEM_MOVEABLE, BitmapHeaderSize);
+  if (bitmap.header == nullptr) {
+    bitmap.failure = PendingBitmap::Failure::Header;
+    return bitmap;
   }
-  if (!DecodeBottomUp(bitstream.data, bitstream.size, bitstream.bytes_per_pixel, handles.bits_bytes,
-                      layout.stride, layout.image_size())) {
-    Release(handles);
+  bitmap.bits = LocalAlloc(LMEM_MOVEABLE, bitmap.image_size());
+  if (bitmap.bits != nullptr) {
+    bitmap.header_bytes = static_cast<uint8_t*>(LocalLock(bitmap.header));
+    bitmap.bits_bytes = static_cast<uint8_t*>(LocalLock(bitmap.bits));
+  }
+  // A fresh handle that cannot be locked counts as one that cannot be had.
+  if (bitmap.header_bytes == nullptr || bitmap.bits_bytes == nullptr) {
+    DiscardBitmap(&bitmap);
+    bitmap.failure = PendingBitmap::Failure::Bits;
+  }
+  return bitmap;
+}
+
+void DiscardBitmap(PendingBitmap* bitmap) {
+  if (bitmap->header_bytes != nullptr) LocalUnlock(bitmap->header);
+  if (bitmap->bits_bytes != nullptr) LocalUnlock(bitmap->bits);
+  if (bitmap->header != nullptr) LocalFree(bitmap->header);
+  if (bitmap->bits != nullptr) LocalFree(bitmap->bits);
+  bitmap->header = bitmap->bits = nullptr;
+  bitmap->header_bytes = bitmap->bits_bytes = nullptr;
+}
+
+ResultCode CompleteBitmap(PendingBitmap* bitmap, bool decoded, const PictureBitstream& bitstream,
+                          HLOCAL* header_handle, HLOCAL* bits_handle) {
+  switch (bitmap->failure) {
+    case PendingBitmap::Failure::Header:
+      *header_handle = nullptr;
+      return OutOfMemory;
+    case PendingBitmap::Failure::Bits:
+      *header_handle = nullptr;
+      *bits_handle = nullptr;
+      return OutOfMemory;
+    case PendingBitmap::Failure::None:
+      break;
+  }
+  if (!decoded && !DecodeBottomUp(bitstream.data, bitstream.size, bitstream.bytes_per_pixel,
+                                  bitmap->bits_bytes, bitmap->stride, bitmap->image_size())) {
+    DiscardBitmap(bitmap);
     return BrokenData;
   }
-  ZeroRowPadding(handles.bits_bytes, layout);
-  WriteBitmapHeader(handles.header_bytes, bitstream, static_cast<uint32_t>(layout.image_size()));
-  LocalUnlock(handles.header);
-  LocalUnlock(handles.bits);
-  *header_handle = handles.header;
-  *bits_handle = handles.bits;
+  ZeroRowPadding(*bitmap);
+  WriteBitmapHeader(bitmap->header_bytes, bitstream, static_cast<uint32_t>(bitmap->image_size()));
+  LocalUnlock(bitmap->header);
+  LocalUnlock(bitmap->bits);
+  *header_handle = bitmap->header;
+  *bits_handle = bitmap->bits;
+  *bitmap = PendingBitmap{};
   return Success;
+}
+
+ResultCode DecodeIntoHandles(const PictureBitstream& bitstream, HLOCAL* header_handle,
+                             HLOCAL* bits_handle) {
+  PendingBitmap bitmap =
+      AllocateBitmap(bitstream.width, bitstream.height, bitstream.bytes_per_pixel);
+  return CompleteBitmap(&bitmap, false, bitstream, header_handle, bits_handle);
 }

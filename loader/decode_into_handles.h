@@ -3,6 +3,9 @@
 // rows with a 4-byte-aligned stride, and a BITMAPINFOHEADER written last.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "loader/find_bitstream.h"
 #include "protocol/host_types.h"
 
@@ -15,3 +18,30 @@ constexpr uint32_t BitmapHeaderSize = 40;
 // Whatever the result, no handle is left behind.
 ResultCode DecodeIntoHandles(const PictureBitstream& bitstream, HLOCAL* header_handle,
                              HLOCAL* bits_handle);
+
+// The handles of a bitmap asked for before its picture is decoded, locked,
+// and kept from the host's out-parameters until the load knows its answer.
+struct PendingBitmap {
+  enum class Failure { None, Header, Bits };  // Bits: the bits handle, or a lock
+  HLOCAL header;
+  HLOCAL bits;
+  uint8_t* header_bytes;
+  uint8_t* bits_bytes;
+  size_t rows;
+  size_t row_size;  // the pixels' bytes
+  size_t stride;    // row_size rounded up to a multiple of 4
+  Failure failure;
+  size_t image_size() const { return stride * rows; }
+};
+
+// Asks for both handles; on failure holds nothing and remembers which failed.
+PendingBitmap AllocateBitmap(int width, int height, int bytes_per_pixel);
+
+// Hands the bitmap of bitstream over to the host, decoding it into the bits
+// first unless decoded says that is done. The results are DecodeIntoHandles',
+// OutOfMemory for a failed allocation, and the bitmap is released either way.
+ResultCode CompleteBitmap(PendingBitmap* bitmap, bool decoded, const PictureBitstream& bitstream,
+                          HLOCAL* header_handle, HLOCAL* bits_handle);
+
+// Releases what the bitmap holds, leaving the out-parameters as they are.
+void DiscardBitmap(PendingBitmap* bitmap);

@@ -25,6 +25,18 @@ uint64_t ThroughFrameHeader(uint64_t chunk_at) {
   return chunk_at + ChunkHeaderSize + FrameHeaderSize;
 }
 
+// The chunks of an extended still behind its VP8X chunk, walked to the image
+// chunk: the offset of the image chunk, or of the first chunk whose header is
+// not all held.
+uint64_t ChunksUpToImage(const uint8_t* data, uint32_t held) {
+  uint64_t at = RiffHeaderSize + Vp8xChunkSize;
+  while (at + ChunkHeaderSize <= held && !IsImageChunk(data + at)) {
+    const uint64_t size = Le32(data + at + 4);
+    at += (ChunkHeaderSize + size + 1) & ~uint64_t{1};  // and a pad byte when odd
+  }
+  return at;
+}
+
 }  // namespace
 
 // WebPGetFeatures reads the RIFF header, then the chunk at offset 12:
@@ -41,18 +53,25 @@ uint64_t ThroughFrameHeader(uint64_t chunk_at) {
 uint64_t FeaturesExtent(const uint8_t* data, uint32_t held) {
   if (held < RiffHeaderSize) return ThroughFrameHeader(RiffHeaderSize);
   if (!HasWebpSignature(data)) return MinimumWebpSize;  // the gate refuses it
-  uint64_t at = RiffHeaderSize;
-  if (held < at + ChunkHeaderSize) return ThroughFrameHeader(at);
-  if (IsImageChunk(data + at)) return ThroughFrameHeader(at);
-  if (memcmp(data + at, "VP8X", 4) != 0) return UINT64_MAX;
-
-  at += Vp8xChunkSize;
-  if (held < at) return ThroughFrameHeader(at);
-  if ((data[RiffHeaderSize + ChunkHeaderSize] & AnimationFlag) != 0) return at;
-  for (;;) {
-    if (held < at + ChunkHeaderSize) return ThroughFrameHeader(at);
-    if (IsImageChunk(data + at)) return ThroughFrameHeader(at);
-    const uint64_t size = Le32(data + at + 4);
-    at += (ChunkHeaderSize + size + 1) & ~uint64_t{1};  // and a pad byte when odd
+  if (held < RiffHeaderSize + ChunkHeaderSize) return ThroughFrameHeader(RiffHeaderSize);
+  if (IsImageChunk(data + RiffHeaderSize)) return ThroughFrameHeader(RiffHeaderSize);
+  if (memcmp(data + RiffHeaderSize, "VP8X", 4) != 0) return UINT64_MAX;
+  if (held < RiffHeaderSize + Vp8xChunkSize)
+    return ThroughFrameHeader(RiffHeaderSize + Vp8xChunkSize);
+  if ((data[RiffHeaderSize + ChunkHeaderSize] & AnimationFlag) != 0) {
+    return RiffHeaderSize + Vp8xChunkSize;
   }
+  return ThroughFrameHeader(ChunksUpToImage(data, held));
+}
+
+uint64_t ImageChunkAt(const uint8_t* data, uint32_t held) {
+  return IsImageChunk(data + RiffHeaderSize) ? RiffHeaderSize : ChunksUpToImage(data, held);
+}
+
+uint64_t DeclaredEnd(const uint8_t* data, uint32_t held) {
+  const uint64_t riff_end = ChunkHeaderSize + uint64_t{Le32(data + 4)};
+  const uint64_t image_at = ImageChunkAt(data, held);
+  if (image_at + ChunkHeaderSize > held) return riff_end;
+  const uint64_t image_end = image_at + ChunkHeaderSize + Le32(data + image_at + 4);
+  return image_end > riff_end ? image_end : riff_end;
 }

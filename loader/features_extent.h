@@ -10,3 +10,12 @@
 // file). It may ask for more than libwebp reads, never for less. data must
 // hold held bytes.
 uint64_t FeaturesExtent(const uint8_t* data, uint32_t held);
+
+// Where the image chunk (VP8 or VP8L) of a still whose features the held
+// bytes give begins: its header is held.
+uint64_t ImageChunkAt(const uint8_t* data, uint32_t held);
+
+// The end of the file that its RIFF header and its image chunk's header
+// declare, for a still whose features the held bytes give: libwebp decodes no
+// file shorter than that, though its features and headers may read well.
+uint64_t DeclaredEnd(const uint8_t* data, uint32_t held);

@@ -1,12 +1,8 @@
 #include "loader/load_picture.h"
 
-#include <webp/decode.h>
-
-#include "loader/decode_into_handles.h"
+#include "loader/answer.h"
 #include "loader/features_extent.h"
-#include "loader/find_bitstream.h"
 #include "loader/source_data.h"
-#include "loader/webp_signature.h"
 
 namespace {
 
@@ -14,65 +10,33 @@ void ReportProgress(ProgressCallback progress, int32_t numerator, intptr_t opaqu
   if (progress != nullptr) progress(numerator, 100, opaque);
 }
 
-// The gate: a RIFF/WEBP container whose header features libwebp accepts.
-bool ReadFeatures(const SourceData& source, WebPBitstreamFeatures* features) {
-  return source.size >= MinimumWebpSize && HasWebpSignature(source.data) &&
-         WebPGetFeatures(source.data, source.size, features) == VP8_STATUS_OK;
-}
-
-void WriteInfoRecord(const WebPBitstreamFeatures& features, PictureInfoRecord* record) {
-  record->left = 0;
-  record->top = 0;
-  record->width = features.width;
-  record->height = features.height;
-  record->x_density = 96;
-  record->y_density = 96;
-  record->colour_depth = features.has_alpha ? 32 : 24;
-  record->info = nullptr;
-}
-
-ResultCode Process(const SourceData& source, void* destination, HLOCAL* bits_handle,
-                   LoadMode mode) {
-  WebPBitstreamFeatures features;
-  if (!ReadFeatures(source, &features)) return BrokenData;
-  if (mode == LoadMode::Info) {
-    WriteInfoRecord(features, static_cast<PictureInfoRecord*>(destination));
-    return Success;
-  }
-  PictureBitstream bitstream;
-  if (!FindPictureBitstream(source, features, &bitstream)) return BrokenData;
-  const ResultCode result =
-      DecodeIntoHandles(bitstream, static_cast<HLOCAL*>(destination), bits_handle);
-  ReleasePictureBitstream(&bitstream);
-  return result;
-}
-
 }  // namespace
 
 ResultCode LoadPicture(const void* source, uint32_t offset_or_size, uint32_t flag,
                        void* destination, HLOCAL* bits_handle, ProgressCallback progress,
-                       intptr_t opaque, LoadMode mode) {
-  SourceData data;
-  switch (static_cast<InputKind>(flag & InputKindMask)) {
-    case InputKind::Memory:
-      data = MemorySource(source, offset_or_size);
-      break;
-    case InputKind::File: {
-      // The information needs the header alone; a picture, the whole file.
-      const auto* path = static_cast<const char16_t*>(source);
-      const ResultCode read = mode == LoadMode::Info
-                                  ? ReadFileHead(path, InfoHeadSize, FeaturesExtent, &data)
-                                  : ReadFileSource(path, &data);
-      if (read != Success) return read;
-      break;
-    }
-    default:
-      return NotImplemented;  // kinds 2 to 7 mean nothing to this loader
+                       intptr_t opaque, LoadMode mode, const ReadPieces& pieces) {
+  const auto kind = static_cast<InputKind>(flag & InputKindMask);
+  const auto* path = static_cast<const char16_t*>(source);
+  // A picture from a file is read while it decodes; the information needs the
+  // header alone.
+  const bool read_while_decoding = kind == InputKind::File && mode != LoadMode::Info;
+  FileReading reading{};
+  SourceData data = MemorySource(source, offset_or_size);
+  ResultCode acquired = Success;
+  if (kind == InputKind::File) {
+    acquired = read_while_decoding ? StartPictureRead(path, pieces, &reading)
+                                   : ReadFileHead(path, InfoHeadSize, FeaturesExtent, &data);
+  } else if (kind != InputKind::Memory) {
+    return NotImplemented;  // kinds 2 to 7 mean nothing to this loader
   }
+  if (acquired != Success) return acquired;
 
   ReportProgress(progress, 0, opaque);
-  const ResultCode result = Process(data, destination, bits_handle, mode);
-  ReleaseSource(&data);
+  const ResultCode result =
+      read_while_decoding
+          ? PictureWhileReading(&reading, pieces, static_cast<HLOCAL*>(destination), bits_handle)
+          : Answer(data, destination, bits_handle, mode);
+  ReleaseSource(read_while_decoding ? &reading.read : &data);
   ReportProgress(progress, 100, opaque);
   return result;
 }

@@ -1,33 +1,99 @@
 #include "loader/webp_decode.h"
 
-#include <webp/decode.h>
+#include <cstring>
 
 namespace {
+
+// libwebp's defaults, into rows the caller owns, bottom row first. False for
+// a libwebp of another ABI.
+bool ConfigureRows(WEBP_CSP_MODE colorspace, uint8_t* rows, size_t stride, size_t rows_size,
+                   WebPDecoderConfig* config) {
+  if (!WebPInitDecoderConfig(config)) return false;
+  config->output.colorspace = colorspace;
+  config->output.is_external_memory = 1;
+  config->output.u.RGBA.rgba = rows;
+  config->output.u.RGBA.stride = static_cast<int>(stride);
+  config->output.u.RGBA.size = rows_size;
+  config->options.flip = 1;
+  return true;
+}
+
+WEBP_CSP_MODE ColorspaceFor(int bytes_per_pixel) {
+  return bytes_per_pixel == 4 ? MODE_BGRA : MODE_BGR;
+}
+
+// Asked to decode into no memory at all, libwebp reads every header and only
+// then refuses the missing output.
+constexpr VP8StatusCode AllHeadersRead = VP8_STATUS_INVALID_PARAM;
 
 VP8StatusCode DecodeIntoRows(const uint8_t* data, size_t data_size, WEBP_CSP_MODE colorspace,
                              uint8_t* rows, size_t stride, size_t rows_size) {
   WebPDecoderConfig config;
-  if (!WebPInitDecoderConfig(&config))
-    return VP8_STATUS_UNSUPPORTED_FEATURE;  // a libwebp of another ABI
-  config.output.colorspace = colorspace;
-  config.output.is_external_memory = 1;
-  config.output.u.RGBA.rgba = rows;
-  config.output.u.RGBA.stride = static_cast<int>(stride);
-  config.output.u.RGBA.size = rows_size;
-  config.options.flip = 1;
+  if (!ConfigureRows(colorspace, rows, stride, rows_size, &config)) {
+    return VP8_STATUS_UNSUPPORTED_FEATURE;
+  }
   return WebPDecode(data, data_size, &config);
 }
 
 }  // namespace
 
-// Asked to decode into no memory at all, libwebp reads every header and only
-// then refuses the missing output, with VP8_STATUS_INVALID_PARAM.
 bool HeadersDecode(const uint8_t* data, size_t size) {
-  return DecodeIntoRows(data, size, MODE_BGR, nullptr, 0, 0) == VP8_STATUS_INVALID_PARAM;
+  return DecodeIntoRows(data, size, MODE_BGR, nullptr, 0, 0) == AllHeadersRead;
 }
 
 bool DecodeBottomUp(const uint8_t* data, size_t size, int bytes_per_pixel, uint8_t* rows,
                     size_t stride, size_t rows_size) {
-  return DecodeIntoRows(data, size, bytes_per_pixel == 4 ? MODE_BGRA : MODE_BGR, rows, stride,
-                        rows_size) == VP8_STATUS_OK;
+  return DecodeIntoRows(data, size, ColorspaceFor(bytes_per_pixel), rows, stride, rows_size) ==
+         VP8_STATUS_OK;
+}
+
+bool PiecesMayChangeTheDecode(const uint8_t* image_chunk, size_t size) {
+  constexpr size_t ChunkHeaderSize = 8;
+  constexpr size_t FrameHeaderSize = 10;  // the frame tag, start code and size
+  constexpr size_t PartitionSizeBytes = 3;
+  if (size < ChunkHeaderSize + FrameHeaderSize || memcmp(image_chunk, "VP8 ", 4) != 0) return false;
+  const uint8_t* const frame = image_chunk + ChunkHeaderSize;
+  const uint8_t* const end = image_chunk + size;
+  const size_t first_partition = (frame[0] | frame[1] << 8 | frame[2] << 16) >> 5;
+  if (first_partition > static_cast<size_t>(end - frame) - FrameHeaderSize) return false;
+  const uint8_t* const sizes = frame + FrameHeaderSize + first_partition;
+  for (size_t last = 0; last < 8; last = 2 * last + 1) {  // 1, 2, 4 and 8 partitions
+    if (static_cast<size_t>(end - sizes) < PartitionSizeBytes * last) break;
+    // Where libwebp puts the last partition for this count.
+    const uint8_t* start = sizes + PartitionSizeBytes * last;
+    for (size_t p = 0; p < last; ++p) {
+      const uint8_t* const at = sizes + PartitionSizeBytes * p;
+      const size_t partition = at[0] | at[1] << 8 | at[2] << 16;
+      const size_t left = static_cast<size_t>(end - start);
+      start += partition < left ? partition : left;
+    }
+    if (start < end && *start == 0xFF) return true;
+  }
+  return false;
+}
+
+// WebPIDecode with no data makes the decoder alone, with the config's output
+// and options (WebPINewDecoder would take no options, and so no flip). It
+// refers to the config from then on, which is why this object never moves.
+IncrementalDecode::IncrementalDecode(int bytes_per_pixel, uint8_t* rows, size_t stride,
+                                     size_t rows_size)
+    : decoder_(nullptr), done_(rows == nullptr ? AllHeadersRead : VP8_STATUS_OK) {
+  if (ConfigureRows(ColorspaceFor(bytes_per_pixel), rows, stride, rows_size, &config_)) {
+    decoder_ = WebPIDecode(nullptr, 0, &config_);
+  }
+  if (decoder_ == nullptr) state_ = State::Failed;  // out of memory
+}
+
+IncrementalDecode::~IncrementalDecode() { WebPIDelete(decoder_); }
+
+IncrementalDecode::State IncrementalDecode::Update(const uint8_t* data, size_t held) {
+  if (state_ != State::MoreWanted || held == 0) return state_;
+  // libwebp reads the caller's bytes where they are, however they grow.
+  const VP8StatusCode status = WebPIUpdate(decoder_, data, held);
+  if (status == done_) {
+    state_ = State::Done;
+  } else if (status != VP8_STATUS_SUSPENDED) {
+    state_ = State::Failed;
+  }
+  return state_;
 }

@@ -1,6 +1,9 @@
-// libwebp's decode into rows the caller owns, and the reading of a
-// bitstream's headers that comes before any memory is sized for it.
+// libwebp's decode into rows the caller owns, whole or while a file is read,
+// and the reading of a bitstream's headers that comes before any memory is
+// sized for it.
 #pragma once
+
+#include <webp/decode.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,3 +25,48 @@ bool HeadersDecode(const uint8_t* data, size_t size);
 // out of memory included.
 bool DecodeBottomUp(const uint8_t* data, size_t size, int bytes_per_pixel, uint8_t* rows,
                     size_t stride, size_t rows_size);
+
+// libwebp's incremental decoder on a WebP file while it is read: each update
+// hands it every byte held so far, from the first. It reads no byte beyond
+// those it is given, and keeps no copy of them. Where the whole data would decode, it decodes to
+// the same rows as DecodeBottomUp; where it finishes, so would the whole decode of the same bytes,
+// provided the container's sizes fit the file's end (which it does not know) and
+// PiecesMayChangeTheDecode does not say otherwise. It may fail or never finish where the whole
+// decode succeeds (a macroblock of more than 4 KiB, a lossless bitstream running past its chunk),
+// so its failure is no answer of its own.
+class IncrementalDecode {
+ public:
+  enum class State { MoreWanted, Done, Failed };
+
+  // Decodes into rows as DecodeBottomUp does.
+  IncrementalDecode(int bytes_per_pixel, uint8_t* rows, size_t stride, size_t rows_size);
+  // Reads the headers only: done once it has read every header, where
+  // HeadersDecode on the whole data would accept them (as far as bytes the
+  // decoder was not given can tell).
+  static IncrementalDecode HeadersOnly() { return IncrementalDecode(3, nullptr, 0, 0); }
+  ~IncrementalDecode();
+  IncrementalDecode(const IncrementalDecode&) = delete;
+  IncrementalDecode& operator=(const IncrementalDecode&) = delete;
+
+  // Hands over the first held bytes of the file at data: the bytes of the
+  // update before, and more. Once done or failed, an update changes nothing.
+  State Update(const uint8_t* data, size_t held);
+  State state() const { return state_; }
+
+ private:
+  WebPDecoderConfig config_;
+  WebPIDecoder* decoder_;
+  VP8StatusCode done_;  // what libwebp says once it has done what was asked
+  State state_ = State::MoreWanted;
+};
+
+// True when the still's image chunk, given from its header to the end of the
+// data, may decode to other pixels in pieces than whole. libwebp's lossy
+// decoder reads its bool-coded partitions 7 bytes at a time where 8 more are
+// there and a byte at a time near the end of what it was given; the two agree
+// while its value stays within its range, which holds from the first byte on
+// unless that byte is 0xFF (no encoder writes it, a damaged file may). Only
+// the last token partition's end moves as a file is read; it is found for
+// each partition count the frame may give (1, 2, 4 or 8) rather than by
+// decoding the count from the first partition.
+bool PiecesMayChangeTheDecode(const uint8_t* image_chunk, size_t size);

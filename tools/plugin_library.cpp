@@ -15,8 +15,7 @@ std::wstring Widen(const std::string& utf8) {
 }
 }  // namespace
 
-PluginLibrary::PluginLibrary(const std::string& path) {
-  module_ = LoadLibraryW(Widen(path).c_str());
+PluginLibrary::PluginLibrary(const std::string& path) : module_(LoadLibraryW(Widen(path).c_str())) {
   if (module_ == nullptr) {
     error_ = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
     return;
@@ -56,8 +55,8 @@ void ReleaseHostHandle(HLOCAL handle) { LocalFree(handle); }
 
 #include <cstdlib>
 
-PluginLibrary::PluginLibrary(const std::string& path) {
-  module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+PluginLibrary::PluginLibrary(const std::string& path)
+    : module_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
   if (module_ == nullptr) {
     error_ = dlerror();
     return;

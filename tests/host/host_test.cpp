@@ -35,10 +35,9 @@ TEST_F(Host, ExportsTheElevenEntriesAndNothingOfItsInsides) {
 }
 
 TEST_F(Host, TellsWhatItIs) {
-  const char* expected[] = {"00IN",
-                            "WebP Plug-in Version 1.2 (C) 2026 The WebP plug-in authors / use "
-                            "libwebp 1.6.0",
-                            "*.WEBP", "WebP"};
+  const char* description =
+      "WebP Plug-in Version 1.2 (C) 2026 The WebP plug-in authors / use libwebp 1.6.0";
+  const char* expected[] = {"00IN", description, "*.WEBP", "WebP"};
   for (int32_t index = 0; index < 4; ++index) {
     char narrow[100];
     char16_t wide[100];
@@ -140,7 +139,7 @@ TEST_F(Host, InformationFromAFileReadsOnPastAProfileAheadOfTheImage) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("profiled.webp");
   Bytes profiled =
-      WithMetadata(EncodeLossless(MakePattern(40, 30, true)), "ICCP", Bytes(300 * 1000, 0x5A));
+      WithMetadata(EncodeLossless(MakePattern(40, 30, true)), "ICCP", Bytes(300'000, 0x5A));
   ASSERT_EQ(profiled[24], 40 - 1) << "the VP8X canvas width";
   Bytes disagreeing = profiled;
   disagreeing[24] = 41 - 1;

@@ -7,7 +7,9 @@
 #include "tools/plugin_library.h"
 
 inline PluginLibrary& LoadedPlugin() {
-  static PluginLibrary library(getenv("WEBP_SPHA_PATH") ? getenv("WEBP_SPHA_PATH")
-                                                        : DefaultPluginPath());
+  static PluginLibrary library([] {
+    const char* path = getenv("WEBP_SPHA_PATH");
+    return path != nullptr ? std::string(path) : DefaultPluginPath();
+  }());
   return library;
 }

@@ -143,6 +143,7 @@ TEST(Threads, ManyAtOnceGiveTheBytesOfOne) {
     ASSERT_TRUE(WriteFile(inputs[i].path, inputs[i].bytes));
   }
   std::vector<Bytes> expected;
+  expected.reserve(inputs.size());
   for (const Input& input : inputs) expected.push_back(Answer(plugin, input, 0));
 
   // Each thread runs for a few seconds, and at least until it has met every
@@ -152,6 +153,7 @@ TEST(Threads, ManyAtOnceGiveTheBytesOfOne) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   std::atomic<int> answers{0};
   std::vector<std::thread> threads;
+  threads.reserve(ThreadCount);
   for (int thread = 0; thread < ThreadCount; ++thread) {
     threads.emplace_back([&, thread] {
       for (int round = 0; round < minimum_rounds || std::chrono::steady_clock::now() < deadline;

@@ -12,8 +12,8 @@
 
 extern "C" {
 void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
+void* __libc_calloc(size_t nmemb, size_t size);
+void* __libc_realloc(void* ptr, size_t size);
 }
 
 namespace {
@@ -23,11 +23,11 @@ std::atomic<bool> allocations_fail{false};
 // The dynamic linker allocates a dlopen()ed library's thread-local block
 // through these as well.
 extern "C" void* malloc(size_t size) { return allocations_fail ? nullptr : __libc_malloc(size); }
-extern "C" void* calloc(size_t count, size_t size) {
-  return allocations_fail ? nullptr : __libc_calloc(count, size);
+extern "C" void* calloc(size_t nmemb, size_t size) {
+  return allocations_fail ? nullptr : __libc_calloc(nmemb, size);
 }
-extern "C" void* realloc(void* block, size_t size) {
-  return allocations_fail ? nullptr : __libc_realloc(block, size);
+extern "C" void* realloc(void* ptr, size_t size) {
+  return allocations_fail ? nullptr : __libc_realloc(ptr, size);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "platform/platform.h"
@@ -10,49 +11,89 @@
 namespace fault {
 namespace {
 
-Plan plan;
-Counts tally;
-std::set<void*> live_heap;
-std::set<void*> live_local;
-std::set<void*> live_allocations;  // C allocator blocks taken since Arm
-int heap_calls = 0;
-int local_calls = 0;
-int lock_calls = 0;
+// The seam's state. It is made on first use and never destroyed: the wrapped
+// allocator is called until the process ends, also by exit handlers that run
+// after every static object is gone (the coverage runtime's dump among them).
+struct Seam {
+  Plan plan;
+  Counts tally;
+  std::set<void*> live_heap;
+  std::map<void*, size_t> live_local;  // and their sizes
+  std::set<void*> live_allocations;    // C allocator blocks taken since Arm
+  int heap_calls = 0;
+  int local_calls = 0;
+  int lock_calls = 0;
+  // Between a test's start and its end; outside, every call passes through
+  // untouched and uncounted.
+  bool in_test = false;
+};
 
-// Every test starts with no fault planned, whatever the one before left.
+Seam& seam() {
+  static Seam* const state = new Seam;
+  return *state;
+}
+
+// The state while a test runs; null before the first, between and after.
+Seam* Active() {
+  Seam& state = seam();
+  return state.in_test ? &state : nullptr;
+}
+
+// Every test starts with no fault planned, whatever the one before left, and
+// nothing is failed or counted once it has ended.
 class DisarmBetweenTests : public testing::EmptyTestEventListener {
-  void OnTestStart(const testing::TestInfo& /*test*/) override { Arm({}); }
+  void OnTestStart(const testing::TestInfo& /*test*/) override {
+    Arm({});
+    seam().in_test = true;
+  }
+  void OnTestEnd(const testing::TestInfo& /*test*/) override {
+    seam().in_test = false;
+    Arm({});
+  }
 };
 const bool disarm_registered = [] {
   testing::UnitTest::GetInstance()->listeners().Append(new DisarmBetweenTests);
   return true;
 }();
 
-void Release(std::set<void*>* live, void* block, int* released) {
+template <typename Live>
+void Release(Seam* seam, Live* live, void* block, int* released) {
   if (live->erase(block) == 1) {
     ++*released;
   } else {
-    ++tally.unknown_releases;
+    ++seam->tally.unknown_releases;
   }
 }
 
-void* Taken(void* block) {
-  if (block != nullptr) live_allocations.insert(block);
+void* Taken(Seam* seam, void* block) {
+  if (block != nullptr) seam->live_allocations.insert(block);
   return block;
+}
+
+// The bytes of the largest handle alive.
+std::vector<uint8_t> LargestLocalBytes(const Seam& state) {
+  const std::pair<void* const, size_t>* largest = nullptr;
+  for (const auto& block : state.live_local) {
+    if (largest == nullptr || block.second > largest->second) largest = &block;
+  }
+  if (largest == nullptr) return {};
+  const auto* bytes = static_cast<const uint8_t*>(largest->first);
+  return std::vector<uint8_t>(bytes, bytes + largest->second);
 }
 
 }  // namespace
 
-void Arm(const Plan& next) {
-  plan = next;
-  tally = Counts{};
-  live_heap.clear();
-  live_local.clear();
-  live_allocations.clear();
-  heap_calls = local_calls = lock_calls = 0;
+void Arm(const Plan& plan) {
+  Seam& state = seam();
+  state.plan = plan;
+  state.tally = Counts{};
+  state.live_heap.clear();
+  state.live_local.clear();
+  state.live_allocations.clear();
+  state.heap_calls = state.local_calls = state.lock_calls = 0;
 }
 
-const Counts& counts() { return tally; }
+const Counts& counts() { return seam().tally; }
 
 std::vector<ReadFault> ReadFaults() {
   Plan open_fails, size_query_fails, buffer_fails, read_fails, cut_short;
@@ -71,14 +112,14 @@ std::vector<ReadFault> ReadFaults() {
 }
 
 bool Balanced() {
-  return tally.files_opened == tally.files_closed && live_heap.empty() && live_local.empty() &&
-         live_allocations.empty() && tally.locked == tally.unlocked && tally.unknown_releases == 0;
+  const Seam& state = seam();
+  const Counts& tally = state.tally;
+  return tally.files_opened == tally.files_closed && state.live_heap.empty() &&
+         state.live_local.empty() && state.live_allocations.empty() &&
+         tally.locked == tally.unlocked && tally.unknown_releases == 0;
 }
 
 }  // namespace fault
-
-using fault::plan;
-using fault::tally;
 
 extern "C" {
 HANDLE __real_CreateFileW(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
@@ -98,30 +139,41 @@ void __real_free(void*);
 
 HANDLE __wrap_CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                           DWORD creation, DWORD flags, HANDLE template_file) {
-  if (plan.fail_open) return INVALID_HANDLE_VALUE;
+  fault::Seam* seam = fault::Active();
+  if (seam != nullptr && seam->plan.fail_open) return INVALID_HANDLE_VALUE;
   HANDLE file = __real_CreateFileW(path, access, share, security, creation, flags, template_file);
-  if (file != INVALID_HANDLE_VALUE) ++tally.files_opened;
+  if (seam != nullptr && file != INVALID_HANDLE_VALUE) ++seam->tally.files_opened;
   return file;
 }
 
 DWORD __wrap_GetFileSize(HANDLE file, LPDWORD size_high) {
-  if (plan.fail_size_query) {
+  const fault::Seam* seam = fault::Active();
+  if (seam != nullptr && seam->plan.fail_size_query) {
     // What Windows reports for a failed query: the error value, with a last
     // error set (the stand-in's own failure path sets it the same way).
     return __real_GetFileSize(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)), size_high);
   }
-  return __real_GetFileSize(file, size_high);
+  const DWORD size = __real_GetFileSize(file, size_high);
+  const uint32_t short_by = seam != nullptr ? seam->plan.size_short_by : 0;
+  return size >= short_by ? size - short_by : size;
 }
 
 BOOL __wrap_ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read,
                      LPOVERLAPPED overlapped) {
+  fault::Seam* seam = fault::Active();
+  if (seam == nullptr) return __real_ReadFile(file, buffer, count, count_read, overlapped);
+  const fault::Plan& plan = seam->plan;
+  fault::Counts& tally = seam->tally;
   ++tally.reads;
   tally.last_read_handle = reinterpret_cast<uintptr_t>(file);
   if (plan.fail_read || tally.reads == plan.fail_read_call) {
     *count_read = 0;
     return FALSE;
   }
-  if (plan.deliver_at_most >= 0 && count > plan.deliver_at_most) {
+  if (tally.reads == plan.snapshot_read_call)
+    tally.largest_local_snapshot = fault::LargestLocalBytes(*seam);
+  const bool cut = plan.cut_read_call == 0 || tally.reads == plan.cut_read_call;
+  if (cut && plan.deliver_at_most >= 0 && count > plan.deliver_at_most) {
     count = static_cast<DWORD>(plan.deliver_at_most);
   }
   const BOOL read = __real_ReadFile(file, buffer, count, count_read, overlapped);
@@ -130,73 +182,91 @@ BOOL __wrap_ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read
 }
 
 BOOL __wrap_CloseHandle(HANDLE handle) {
-  ++tally.files_closed;
+  fault::Seam* seam = fault::Active();
+  if (seam != nullptr) ++seam->tally.files_closed;
   return __real_CloseHandle(handle);
 }
 
 LPVOID __wrap_HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
-  if (++fault::heap_calls == plan.fail_heap_alloc) return nullptr;
+  fault::Seam* seam = fault::Active();
+  if (seam == nullptr) return __real_HeapAlloc(heap, flags, size);
+  if (++seam->heap_calls == seam->plan.fail_heap_alloc) return nullptr;
   void* block = __real_HeapAlloc(heap, flags, size);
   if (block != nullptr) {
-    ++tally.heap_allocated;
-    fault::live_heap.insert(block);
+    ++seam->tally.heap_allocated;
+    seam->live_heap.insert(block);
   }
   return block;
 }
 
 BOOL __wrap_HeapFree(HANDLE heap, DWORD flags, LPVOID block) {
-  fault::Release(&fault::live_heap, block, &tally.heap_released);
+  fault::Seam* seam = fault::Active();
+  if (seam != nullptr) fault::Release(seam, &seam->live_heap, block, &seam->tally.heap_released);
   return __real_HeapFree(heap, flags, block);
 }
 
 HLOCAL __wrap_LocalAlloc(UINT flags, SIZE_T size) {
-  if (size > tally.largest_local_request) tally.largest_local_request = size;
-  if (++fault::local_calls == plan.fail_local_alloc) return nullptr;
+  fault::Seam* seam = fault::Active();
+  if (seam == nullptr) return __real_LocalAlloc(flags, size);
+  if (size > seam->tally.largest_local_request) seam->tally.largest_local_request = size;
+  if (++seam->local_calls == seam->plan.fail_local_alloc) return nullptr;
   HLOCAL block = __real_LocalAlloc(flags, size);
   if (block != nullptr) {
-    ++tally.local_allocated;
-    fault::live_local.insert(block);
+    ++seam->tally.local_allocated;
+    seam->live_local.emplace(block, size);
   }
   return block;
 }
 
 LPVOID __wrap_LocalLock(HLOCAL memory) {
-  if (++fault::lock_calls == plan.fail_local_lock) return nullptr;
-  ++tally.locked;
+  fault::Seam* seam = fault::Active();
+  if (seam != nullptr) {
+    if (++seam->lock_calls == seam->plan.fail_local_lock) return nullptr;
+    ++seam->tally.locked;
+  }
   return __real_LocalLock(memory);
 }
 
 BOOL __wrap_LocalUnlock(HLOCAL memory) {
-  ++tally.unlocked;
+  fault::Seam* seam = fault::Active();
+  if (seam != nullptr) ++seam->tally.unlocked;
   return __real_LocalUnlock(memory);
 }
 
 HLOCAL __wrap_LocalFree(HLOCAL memory) {
-  fault::Release(&fault::live_local, memory, &tally.local_released);
+  fault::Seam* seam = fault::Active();
+  if (seam != nullptr) fault::Release(seam, &seam->live_local, memory, &seam->tally.local_released);
   return __real_LocalFree(memory);
 }
 
 // Only the n-th call fails; a failed realloc leaves the block as it was. A
 // block freed that was taken before the plan started is not counted.
 void* __wrap_malloc(size_t size) {
-  if (++tally.allocations == plan.fail_allocation) return nullptr;
-  return fault::Taken(__real_malloc(size));
+  fault::Seam* seam = fault::Active();
+  if (seam == nullptr) return __real_malloc(size);
+  if (++seam->tally.allocations == seam->plan.fail_allocation) return nullptr;
+  return fault::Taken(seam, __real_malloc(size));
 }
 
 void* __wrap_calloc(size_t count, size_t size) {
-  if (++tally.allocations == plan.fail_allocation) return nullptr;
-  return fault::Taken(__real_calloc(count, size));
+  fault::Seam* seam = fault::Active();
+  if (seam == nullptr) return __real_calloc(count, size);
+  if (++seam->tally.allocations == seam->plan.fail_allocation) return nullptr;
+  return fault::Taken(seam, __real_calloc(count, size));
 }
 
 void* __wrap_realloc(void* block, size_t size) {
-  if (++tally.allocations == plan.fail_allocation) return nullptr;
+  fault::Seam* seam = fault::Active();
+  if (seam == nullptr) return __real_realloc(block, size);
+  if (++seam->tally.allocations == seam->plan.fail_allocation) return nullptr;
   void* moved = __real_realloc(block, size);
-  if (moved != nullptr || size == 0) fault::live_allocations.erase(block);
-  return fault::Taken(moved);
+  if (moved != nullptr || size == 0) seam->live_allocations.erase(block);
+  return fault::Taken(seam, moved);
 }
 
 void __wrap_free(void* block) {
-  fault::live_allocations.erase(block);
+  fault::Seam* seam = fault::Active();
+  if (seam != nullptr) seam->live_allocations.erase(block);
   __real_free(block);
 }
 }

@@ -1,7 +1,9 @@
 // A link-time seam around the Windows operations and the C allocator for the
 // unit tests: the test binary is linked with --wrap for each, so every call
 // that the plug-in and the libwebp linked into it make passes through here,
-// is counted, and can be made to fail.
+// is counted, and can be made to fail. Only while a test runs: before the
+// first test, between tests and after the last, every call passes through
+// uncounted, exit handlers' allocations included.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +18,9 @@ struct Plan {
   bool fail_read = false;
   int fail_read_call = 0;        // only the n-th read fails, counted from 1; 0: none
   int64_t deliver_at_most = -1;  // a read delivers no more than this; -1: all
+  int cut_read_call = 0;         // only the n-th read is cut so, counted from 1; 0: every read
+  uint32_t size_short_by = 0;    // the size query answers this much less: a file that grew since
+  int snapshot_read_call = 0;    // before the n-th read, the largest live handle is copied
   int fail_heap_alloc = 0;       // the n-th call fails, counted from 1; 0: none
   int fail_local_alloc = 0;
   int fail_local_lock = 0;
@@ -32,7 +37,8 @@ struct Counts {
   int heap_released = 0;
   int local_allocated = 0;
   int local_released = 0;
-  size_t largest_local_request = 0;  // bytes, whether or not the request succeeded
+  size_t largest_local_request = 0;             // bytes, whether or not the request succeeded
+  std::vector<uint8_t> largest_local_snapshot;  // as snapshot_read_call planned
   int locked = 0;
   int unlocked = 0;
   int unknown_releases = 0;  // a release of a block that is not live, or twice

@@ -48,7 +48,6 @@ Bytes Riff(const Bytes& chunks) {
   return RiffClaiming(static_cast<uint32_t>(4 + chunks.size()), chunks);
 }
 
-constexpr uint8_t AlphaFlag = 0x10;
 constexpr uint8_t AnimationFlag = 0x02;
 
 Bytes Vp8x(uint8_t flags, uint32_t canvas_width, uint32_t canvas_height) {
@@ -125,7 +124,7 @@ std::vector<HostileInput> HostileInputs() {
   Bytes huge_lossy_alpha = lossy_alpha;  // the canvas and the frame both grown
   {
     const size_t vp8x = ChunkAt(huge_lossy_alpha, "VP8X");
-    for (int i = 0; i < 2; ++i) PutLittleEndian(&huge_lossy_alpha[vp8x + 12 + 3 * i], side - 1, 3);
+    for (int i = 0; i < 2; ++i) PutLittleEndian(&huge_lossy_alpha[vp8x + 12 + size_t{3} * i], side - 1, 3);
     SetLossySize(&huge_lossy_alpha, ChunkAt(huge_lossy_alpha, "VP8 ") + ChunkHeaderSize, side,
                  side);
   }

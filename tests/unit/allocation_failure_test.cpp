@@ -1,11 +1,13 @@
 // Every allocation a load makes, the loader's and libwebp's alike (the test
-// program wraps malloc, calloc and realloc), failed in turn: each run answers
-// as the failure table says, with the out-parameters it gives, and leaves
-// nothing held.
+// program wraps malloc, calloc and realloc), failed in turn, from memory,
+// from a file and from a file read in small pieces (decoded while it is
+// read): each run answers as the failure table says, with the out-parameters
+// it gives, and leaves nothing held.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "loader/load_picture.h"
 #include "tests/support/fault_injection.h"
 #include "tests/unit/linked_entries.h"
 
@@ -62,11 +64,24 @@ TEST(AllocationFailure, EachAllocationOfALoadFailedInTurnIsAnsweredAndReleased) 
   for (const Load& load : Loads()) {
     const std::string path = directory.Path("picture.webp");
     ASSERT_TRUE(WriteFile(path, load.bytes));
-    for (const bool from_file : {false, true}) {
-      SCOPED_TRACE(testing::Message() << load.name << (from_file ? " from a file" : " in memory"));
+    const std::u16string wide_path = Utf16(path);
+    enum class Route { Memory, File, FileInPieces };
+    for (const Route route : {Route::Memory, Route::File, Route::FileInPieces}) {
+      SCOPED_TRACE(testing::Message() << load.name << " "
+                                      << (route == Route::Memory ? "in memory"
+                                          : route == Route::File ? "from a file"
+                                                                 : "from a file in pieces"));
       auto call = [&] {
-        return from_file ? CallWithFile(plugin, Entry::GetPicture, true, path)
-                         : CallWithMemory(plugin, Entry::GetPicture, true, load.bytes);
+        if (route == Route::Memory)
+          return CallWithMemory(plugin, Entry::GetPicture, true, load.bytes);
+        if (route == Route::File) return CallWithFile(plugin, Entry::GetPicture, true, path);
+        PictureCall in_pieces;
+        in_pieces.header = StaleHeader;
+        in_pieces.bits = StaleBits;
+        in_pieces.result =
+            LoadPicture(wide_path.c_str(), 0, FileFlag, &in_pieces.header, &in_pieces.bits,
+                        RecordProgress, ProgressOpaque(&in_pieces), LoadMode::Picture, {7, 13, 64});
+        return in_pieces;
       };
       fault::Arm({});
       PictureCall clean = call();

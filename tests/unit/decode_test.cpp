@@ -77,7 +77,7 @@ TEST(Stills, StrideAndImageSize) {
   // The first bytes are the bottom row: blue, green, red of its first pixel.
   const Image image = MakePattern(2, 3, false);
   const Bitmap bitmap = Load(EncodeLossless(image));
-  const uint8_t* bottom_left = &image.rgba[2 * 2 * 4];
+  const uint8_t* bottom_left = &image.rgba[size_t{2} * 2 * 4];
   EXPECT_EQ(bitmap.bits[0], bottom_left[2]);
   EXPECT_EQ(bitmap.bits[1], bottom_left[1]);
   EXPECT_EQ(bitmap.bits[2], bottom_left[0]);

@@ -1,9 +1,11 @@
 // Headers that promise more than the file holds (the cases are in
 // tests/support/hostile_inputs.cpp): each is answered with its code, from
-// memory and from a file, without touching memory the plug-in does not own
-// (the sanitizer build checks that) and with nothing left held.
+// memory and from a file, read whole or a byte at a time, without touching
+// memory the plug-in does not own (the sanitizer build checks that), asking
+// for a bitmap only where sound headers claim it, and with nothing left held.
 #include <gtest/gtest.h>
 
+#include "loader/load_picture.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/hostile_inputs.h"
 #include "tests/support/memory_input_check.h"
@@ -43,6 +45,20 @@ TEST(HostileInput, EachIsAnsweredWithItsCodeAndLeavesNothingHeld) {
         EXPECT_EQ(call.bits, StaleBits);
       }
     }
+    // Read a byte at a time, the file is decoded while it is read.
+    fault::Arm({});
+    HLOCAL header = StaleHeader, bits = StaleBits;
+    const int32_t in_pieces = LoadPicture(Utf16(path).c_str(), 0, FileFlag, &header, &bits, nullptr,
+                                          0, LoadMode::Picture, {1, 1, 1});
+    EXPECT_EQ(in_pieces, input.picture_result) << "from a file in pieces";
+    EXPECT_EQ(fault::counts().largest_local_request > 0, input.allocates_handles)
+        << "a bitmap-sized handle asked for, in pieces";
+    if (in_pieces == Success) {
+      LocalFree(header);
+      LocalFree(bits);
+    }
+    EXPECT_TRUE(fault::Balanced());
+
     fault::Arm({});
     PictureInfoRecord record{};
     EXPECT_EQ(GetPictureInfoW(Utf16(path).c_str(), 0, FileFlag, &record), input.info_result)

@@ -54,7 +54,7 @@ Bytes ChunkOf(const Bytes& file, const char* tag) {
   for (size_t at = 12; at + 8 <= file.size();) {
     const uint32_t size = ReadLittleEndian32(&file[at + 4]);
     const size_t end = at + 8 + size + (size & 1);
-    if (memcmp(&file[at], tag, 4) == 0) return Bytes(file.begin() + at, file.begin() + end);
+    if (memcmp(&file[at], tag, 4) == 0) return Bytes(file.data() + at, file.data() + end);
     at = end;
   }
   throw std::runtime_error(std::string("no chunk ") + tag);
@@ -71,7 +71,7 @@ Bytes Followed(Bytes bytes, size_t more) {
   return bytes;
 }
 
-Bytes Cut(const Bytes& bytes, size_t size) { return Bytes(bytes.begin(), bytes.begin() + size); }
+Bytes Cut(const Bytes& bytes, size_t size) { return Bytes(bytes.data(), bytes.data() + size); }
 
 struct Answer {
   int32_t result;
@@ -235,7 +235,7 @@ TEST(InfoFromFile, AColourProfileOfOverAMegabyteIsReadPastToTheImage) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("profiled.webp");
   const Bytes profile = Filler(1500 * 1000 + 1);  // odd: a pad byte follows
-  const Bytes exif = Filler(2 * 1000 * 1000);
+  const Bytes exif = Filler(size_t{2} * 1000 * 1000);
   const Bytes still = EncodeLossless(MakePattern(40, 30, true));
   const Bytes file = WithMetadata(WithMetadata(still, "ICCP", profile), "EXIF", exif);
   ASSERT_TRUE(WriteFile(path, file));
@@ -262,7 +262,7 @@ TEST(InfoFromFile, AMultiMegabyteFileIsAnsweredFromItsFirst4KiB) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("large.webp");
   const Bytes lossless = EncodeLossless(MakePattern(1500, 1200, true));
-  const Bytes exif = Filler(3 * 1000 * 1000);
+  const Bytes exif = Filler(size_t{3} * 1000 * 1000);
   const Input files[] = {
       {"lossless 1500 x 1200", lossless},
       {"lossy with 3 MB of EXIF behind the image",

@@ -351,8 +351,12 @@ TEST(FileSource, AShrunkenFileIsTheBytesDeliveredWithAZeroTail) {
   fault::Plan shrinks;
   shrinks.deliver_at_most = 7;
   fault::Arm(shrinks);
-  SourceData source{};
-  ASSERT_EQ(ReadFileSource(Utf16(path).c_str(), &source), Success);
+  FileReading reading;
+  ASSERT_EQ(OpenReading(Utf16(path).c_str(), &reading), Success);
+  ASSERT_EQ(ReadToEnd(&reading), Success);
+  EXPECT_TRUE(AllRead(reading)) << "a short read ends the file";
+  CloseReading(&reading);
+  SourceData& source = reading.read;
   ASSERT_EQ(source.size, 7u);
   EXPECT_EQ(Bytes(source.data, source.data + 7), Bytes(content.begin(), content.begin() + 7));
   EXPECT_EQ(Bytes(source.data + 7, source.data + 7 + FileTailSize), Bytes(FileTailSize, 0));

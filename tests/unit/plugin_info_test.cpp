@@ -62,7 +62,9 @@ TEST(PluginInfo, WideStringsAreCutToTheBufferAndItsLastCharacterIsNul) {
     EXPECT_EQ(GetPluginInfoW(info.index, buffer, info.capacity),
               static_cast<int32_t>(stored.size()));
     EXPECT_EQ(std::u16string(buffer), stored);
-    if (!stored.empty()) EXPECT_EQ(buffer[info.capacity - 1], 0) << "the last character";
+    if (!stored.empty()) {
+      EXPECT_EQ(buffer[info.capacity - 1], 0) << "the last character";
+    }
   }
   char16_t untouched[2] = {u'#', u'#'};
   EXPECT_EQ(GetPluginInfoW(2, untouched, 0), 0);

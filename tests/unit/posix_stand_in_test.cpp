@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+
 #include "platform/platform.h"
 #include "tests/support/fixtures.h"
 #include "tools/text.h"
@@ -60,6 +63,20 @@ TEST(StandIn, TheSizeQueryHas64Bits) {
   CloseHandle(file);
 }
 
+// A wide name opens the file whose name is its UTF-8 form: e-acute, a CJK
+// character and an emoji (a surrogate pair) take two, three and four bytes.
+TEST(StandIn, AWideNameOpensTheFileOfItsUtf8Name) {
+  TemporaryDirectory directory;
+  ASSERT_TRUE(WriteFile(directory.Path("\xC3\xA9\xE5\x86\x99\xF0\x9F\x98\x80"), Bytes(7)));
+  const std::u16string wide = Utf16(directory.Path("")) + u"\u00E9\u5199\U0001F600";
+  HANDLE file = CreateFileW(AsWideText(wide.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD high = 0;
+  EXPECT_EQ(GetFileSize(file, &high), 7u);
+  CloseHandle(file);
+}
+
 TEST(StandIn, OnlyExistingRegularFilesOpen) {
   TemporaryDirectory directory;
   const std::string fifo = directory.Path("fifo");
@@ -70,10 +87,31 @@ TEST(StandIn, OnlyExistingRegularFilesOpen) {
                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
               INVALID_HANDLE_VALUE);
   }
-  const char16_t unpaired[] = {u'/', 0xD800, u'x', 0};
-  EXPECT_EQ(
-      CreateFileW(unpaired, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
-      INVALID_HANDLE_VALUE);
+}
+
+// A wide name without a UTF-8 form opens nothing, even where a file bears the
+// bytes that a lax conversion of its lone surrogate would give; nor does one
+// whose UTF-8 form is longer than a path can be.
+TEST(StandIn, AWideNameWithoutAUtf8FormOpensNothing) {
+  TemporaryDirectory directory;
+  const std::u16string folder = Utf16(directory.Path(""));
+  const struct {
+    char16_t unit;
+    const char* lax_utf8;
+  } lone_surrogates[] = {{0xD800, "\xED\xA0\x80"}, {0xDC00, "\xED\xB0\x80"}};
+  for (const auto& lone : lone_surrogates) {
+    SCOPED_TRACE(static_cast<int>(lone.unit));
+    ASSERT_TRUE(WriteFile(directory.Path(std::string(lone.lax_utf8) + "x"), Bytes(1)));
+    const std::u16string name = folder + lone.unit + u'x';
+    EXPECT_EQ(CreateFileW(AsWideText(name.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                          OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+  }
+  const std::u16string too_long = folder + std::u16string(PATH_MAX / 3, u'\u5199');
+  EXPECT_EQ(CreateFileW(AsWideText(too_long.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                        OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ENAMETOOLONG));
 }
 
 TEST(StandIn, NarrowTextIsUtf8ConvertedAsWindowsConvertsItsUtf8CodePage) {

@@ -1,11 +1,13 @@
 // Every prefix and every single-bit change of small files of each kind, fed
-// as memory input to the picture, information and detection entries: the
-// rules that hold for any bytes hold for each, and nothing is left held.
+// as memory input to the picture, information and detection entries, and as
+// a file read a few bytes at a time: the rules that hold for any bytes hold
+// for each, the file answers as the memory does, and nothing is left held.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "tests/support/fault_injection.h"
+#include "tests/support/file_input_check.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/memory_input_check.h"
 
@@ -35,10 +37,14 @@ std::vector<SmallFile> SmallFiles() {
 // build sees any read past the end.
 MemoryInputOutcome Load(const Bytes& bytes) {
   fault::Arm({});
-  const Bytes exact(bytes);
+  const Bytes exact(bytes.begin(), bytes.end());
   MemoryInputOutcome outcome = CheckMemoryInput(exact.data(), exact.size());
   EXPECT_EQ(outcome.violations, "");
   EXPECT_TRUE(fault::Balanced()) << "every handle and buffer released once";
+  // Every byte a read of its own: whatever the pieces, the same answer.
+  fault::Arm({});
+  EXPECT_EQ(CheckFileInput(exact.data(), exact.size(), {1, 1, 1}), "");
+  EXPECT_TRUE(fault::Balanced()) << "from a file";
   return outcome;
 }
 

@@ -1,0 +1,15 @@
+// What a load answers from the data it holds: the gate, then the information
+// record or the picture.
+#pragma once
+
+#include <webp/decode.h>
+
+#include "loader/source_data.h"
+#include "protocol/host_types.h"
+
+// The gate: a RIFF/WEBP container whose header features libwebp accepts.
+bool ReadFeatures(const SourceData& source, WebPBitstreamFeatures* features);
+
+// The answer of mode from all the data: destination is the PictureInfoRecord
+// in mode Info, else the header-handle out-parameter.
+ResultCode Answer(const SourceData& source, void* destination, HLOCAL* bits_handle, LoadMode mode);

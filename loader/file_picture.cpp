@@ -1,0 +1,128 @@
+#include "loader/file_picture.h"
+
+#include <webp/decode.h>
+
+#include <optional>
+
+#include "loader/answer.h"
+#include "loader/decode_into_handles.h"
+#include "loader/features_extent.h"
+#include "loader/find_bitstream.h"
+#include "loader/webp_decode.h"
+
+namespace {
+
+// What the next read asks for: twice what is held, by at most most bytes,
+// and never past the file's size.
+uint32_t NextCount(const FileReading& reading, uint32_t most) {
+  const uint32_t held = reading.read.size;
+  const uint32_t step = held == 0 ? 1 : held < most ? held : most;
+  const uint64_t count = uint64_t{held} + step;
+  return count < reading.size ? static_cast<uint32_t>(count) : reading.size;
+}
+
+// Reads on until libwebp has read every header of the still on the bytes
+// held, or the file is read: *sound says whether its headers were read.
+ResultCode ReadUntilHeadersRead(FileReading* reading, const ReadPieces& pieces, bool* sound) {
+  IncrementalDecode headers = IncrementalDecode::HeadersOnly();
+  while (headers.Update(reading->read.data, reading->read.size) ==
+             IncrementalDecode::State::MoreWanted &&
+         !AllRead(*reading)) {
+    const ResultCode read = ReadOn(reading, NextCount(*reading, pieces.most_before_decode));
+    if (read != Success) return read;
+  }
+  *sound = headers.state() == IncrementalDecode::State::Done;
+  return Success;
+}
+
+// A still with more of the file to read, whose features the bytes held give.
+ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeatures& features,
+                                   const ReadPieces& pieces, HLOCAL* header_handle,
+                                   HLOCAL* bits_handle) {
+  bool sound = false;
+  ResultCode read = ReadUntilHeadersRead(reading, pieces, &sound);
+  if (read != Success) return read;
+  // The incremental decoder does not know where the file ends; a container
+  // that claims more than the file holds is refused by the whole decode, so
+  // its picture is not asked for.
+  if (!sound || DeclaredEnd(reading->read.data, reading->read.size) > reading->size) {
+    read = ReadToEnd(reading);
+    return read != Success ? read
+                           : Answer(reading->read, header_handle, bits_handle, LoadMode::Picture);
+  }
+
+  // The handles now, kept from the host until the whole file has answered.
+  PendingBitmap bitmap =
+      AllocateBitmap(features.width, features.height, features.has_alpha ? 4 : 3);
+  std::optional<IncrementalDecode> decode;
+  if (bitmap.failure == PendingBitmap::Failure::None) {
+    decode.emplace(features.has_alpha ? 4 : 3, bitmap.bits_bytes, bitmap.stride,
+                   bitmap.image_size());
+  }
+  for (;;) {
+    const bool decoding = decode && decode->Update(reading->read.data, reading->read.size) ==
+                                        IncrementalDecode::State::MoreWanted;
+    if (AllRead(*reading)) break;
+    // Without a decode to feed, the rest is read at once, for the answer.
+    read = decoding ? ReadOn(reading, NextCount(*reading, pieces.most_while_decoding))
+                    : ReadToEnd(reading);
+    if (read != Success) {
+      DiscardBitmap(&bitmap);
+      return read;
+    }
+  }
+  const bool finished = decode && decode->state() == IncrementalDecode::State::Done;
+  decode.reset();  // libwebp's memory goes before a whole decode may need its own
+
+  // The whole file answers as from memory. Only where the decode while
+  // reading did not finish, or may have read the bytes otherwise, does the
+  // whole decode run, for its answer.
+  PictureBitstream bitstream;
+  if (!FindPictureBitstream(reading->read, features, &bitstream)) {
+    DiscardBitmap(&bitmap);
+    return BrokenData;
+  }
+  const SourceData& whole = reading->read;
+  const uint64_t image_at = ImageChunkAt(whole.data, whole.size);
+  const bool decoded =
+      finished && !PiecesMayChangeTheDecode(whole.data + image_at, whole.size - image_at);
+  const ResultCode result = CompleteBitmap(&bitmap, decoded, bitstream, header_handle, bits_handle);
+  ReleasePictureBitstream(&bitstream);
+  return result;
+}
+
+ResultCode ReadAndAnswer(FileReading* reading, const ReadPieces& pieces, HLOCAL* header_handle,
+                         HLOCAL* bits_handle) {
+  // The gate, on as many bytes as its answer depends on, as for the
+  // information.
+  ResultCode read = ReadWhileNeeded(reading, FeaturesExtent);
+  if (read != Success) return read;
+  WebPBitstreamFeatures features;
+  if (ReadFeatures(reading->read, &features) && !features.has_animation && !AllRead(*reading)) {
+    return DecodeStillWhileReading(reading, features, pieces, header_handle, bits_handle);
+  }
+  read = ReadToEnd(reading);
+  return read != Success ? read
+                         : Answer(reading->read, header_handle, bits_handle, LoadMode::Picture);
+}
+
+}  // namespace
+
+ResultCode StartPictureRead(const char16_t* path, const ReadPieces& pieces, FileReading* reading) {
+  ResultCode result = OpenReading(path, reading);
+  if (result != Success) return result;
+  result = Reserve(reading, reading->size);
+  if (result == Success) result = ReadOn(reading, pieces.head);
+  if (result != Success) {
+    CloseReading(reading);
+    ReleaseSource(&reading->read);
+  }
+  return result;
+}
+
+ResultCode PictureWhileReading(FileReading* reading, const ReadPieces& pieces,
+                               HLOCAL* header_handle, HLOCAL* bits_handle) {
+  const ResultCode result = ReadAndAnswer(reading, pieces, header_handle, bits_handle);
+  CloseReading(reading);
+  return result;
+}

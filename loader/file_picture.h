@@ -1,0 +1,42 @@
+// A picture load from a file, read in pieces: a still picture is decoded
+// while the file is read, straight into the bits handle, so that the load
+// costs its read or its decode, whichever is longer, not both.
+#pragma once
+
+#include <cstdint>
+
+#include "loader/source_data.h"
+#include "protocol/host_types.h"
+
+// How a picture load reads a file.
+struct ReadPieces {
+  uint32_t head;                 // the first read
+  uint32_t most_before_decode;   // the most a later read adds while the headers are awaited
+  uint32_t most_while_decoding;  // and while the picture decodes
+};
+
+// The first read is the information load's head, and each later one asks
+// for twice what is held, so that a small file costs few reads. While the
+// headers are awaited the reads stay small (64 KiB), so that the decode
+// starts soon after they are in: libwebp's lossy decoder starts with the
+// whole first partition (every macroblock's modes, a third of a large
+// photo), its lossless decoder reads no header before an eighth of its image
+// chunk. Once it runs, every update makes libwebp's lossless decoder redo a
+// few rows (it resumes from a checkpoint up to 8 rows back), so the reads
+// grow, to 1 MiB: a file of 17.6 MB costs about 20 updates, and the decode
+// left after the last read is that of at most 1 MiB.
+inline constexpr ReadPieces DefaultReadPieces = {4096, 64 * 1024, 1024 * 1024};
+
+// Opens the file at path, makes room for all of it (as a whole-file read
+// would, with the same size bound and failures) and reads its head. On
+// failure nothing is held.
+ResultCode StartPictureRead(const char16_t* path, const ReadPieces& pieces, FileReading* reading);
+
+// Reads the rest of the file, to its end whatever happens, and answers as the
+// load of all its bytes from memory would: a read that fails answers
+// FileError. A still picture is decoded while it is read, into handles sized
+// once libwebp has read its headers; an animation, or a still whose headers
+// do not answer on a part of the file, is answered once the file is held.
+// The file is closed at the end; its bytes stay in reading->read.
+ResultCode PictureWhileReading(FileReading* reading, const ReadPieces& pieces,
+                               HLOCAL* header_handle, HLOCAL* bits_handle);

@@ -1,0 +1,243 @@
+// A picture from a file is read in pieces and a still decoded while it is
+// read: every answer (code, out-parameters, header and bits) is that of the
+// same bytes from memory, whatever the pieces, however the reads fail and
+// however the file changes while it is read; the decode runs before the file
+// is all read; and nothing is left held.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "loader/load_picture.h"
+#include "tests/support/fault_injection.h"
+#include "tests/unit/linked_entries.h"
+#include "tools/little_endian.h"
+
+namespace {
+
+constexpr ReadPieces EveryByte = {1, 1, 1};
+constexpr ReadPieces Uneven = {7, 13, 64};
+
+// What the host is left with after one load; the handles of a success are
+// read and released.
+struct Answer {
+  int32_t result;
+  HLOCAL header;
+  HLOCAL bits;
+  std::vector<ProgressReport> progress;
+  ReturnedBitmap bitmap;
+};
+
+Answer Finish(PictureCall call) {
+  Answer answer{call.result, call.header, call.bits, call.progress, {}};
+  if (call.result == Success) {
+    answer.bitmap = ReadReturnedBitmap(call);
+    ReleaseHandles(&call, LocalRelease);
+    answer.header = answer.bits = nullptr;
+  }
+  return answer;
+}
+
+Answer FromFile(const std::string& path, const ReadPieces& pieces) {
+  PictureCall call;
+  call.header = StaleHeader;
+  call.bits = StaleBits;
+  const std::u16string wide = Utf16(path);
+  call.result = LoadPicture(wide.c_str(), 0, FileFlag, &call.header, &call.bits, RecordProgress,
+                            ProgressOpaque(&call), LoadMode::Picture, pieces);
+  return Finish(call);
+}
+
+Answer FromMemory(const Bytes& bytes) {
+  return Finish(CallWithMemory(LinkedEntries(), Entry::GetPicture, true, bytes));
+}
+
+void ExpectSameAnswer(const Answer& from_file, const Answer& from_memory) {
+  EXPECT_EQ(from_file.result, from_memory.result);
+  EXPECT_EQ(from_file.header, from_memory.header) << "the header out-parameter";
+  EXPECT_EQ(from_file.bits, from_memory.bits) << "the bits out-parameter";
+  EXPECT_EQ(from_file.bitmap.header, from_memory.bitmap.header);
+  EXPECT_EQ(from_file.bitmap.bitmap.bits, from_memory.bitmap.bitmap.bits);
+}
+
+Bytes Filler(size_t size) {
+  Bytes bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 5);
+  return bytes;
+}
+
+struct Still {
+  const char* name;
+  Bytes bytes;
+};
+
+// Every kind of still, small enough to be read a byte at a time, and two
+// larger than the first read, which the shipped pieces read in many.
+std::vector<Still> Stills() {
+  const Bytes lossless_alpha = EncodeLossless(MakePattern(21, 14, true));
+  return {
+      {"lossy", EncodeLossy(MakePattern(23, 9, false))},
+      {"lossy with alpha", EncodeLossy(MakePattern(18, 12, true))},
+      {"lossless", EncodeLossless(MakePattern(19, 7, false))},
+      {"lossless with alpha", lossless_alpha},
+      {"a colour profile ahead of the image, EXIF behind it",
+       WithMetadata(WithMetadata(lossless_alpha, "ICCP", Filler(301)), "EXIF", Filler(77))},
+      {"lossy with alpha and XMP behind it",
+       WithMetadata(EncodeLossy(MakePattern(16, 16, true)), "XMP ", Filler(40))},
+      {"lossy 640 x 480", EncodeLossy(MakePattern(640, 480, false))},
+      {"lossless 320 x 200 with alpha", EncodeLossless(MakePattern(320, 200, true))},
+  };
+}
+
+bool Small(const Still& still) { return still.bytes.size() < 4096; }
+
+TEST(FilePicture, EveryStillArrivesAsFromMemoryWhateverThePieces) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("still.webp");
+  for (const Still& still : Stills()) {
+    SCOPED_TRACE(testing::Message() << still.name << " (" << still.bytes.size() << " bytes)");
+    ASSERT_TRUE(WriteFile(path, still.bytes));
+    const Answer expected = FromMemory(still.bytes);
+    ASSERT_EQ(expected.result, Success);
+    for (const ReadPieces& pieces : {EveryByte, Uneven, DefaultReadPieces}) {
+      if (!Small(still) && pieces.head == EveryByte.head) continue;
+      SCOPED_TRACE(testing::Message() << "first read " << pieces.head);
+      fault::Arm({});
+      const Answer answer = FromFile(path, pieces);
+      ExpectSameAnswer(answer, expected);
+      EXPECT_EQ(answer.progress.size(), 2u);
+      EXPECT_EQ(fault::counts().bytes_read, still.bytes.size());
+      EXPECT_TRUE(fault::Balanced());
+    }
+  }
+}
+
+// Before the last byte is read, libwebp has decoded most of the picture into
+// the bits handle: the rows it writes first (the top ones, at the end of the
+// bottom-up bits) are already those of the finished bitmap.
+TEST(FilePicture, TheDecodeRunsWhileTheFileIsRead) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("still.webp");
+  for (const Still& still : Stills()) {
+    if (!Small(still)) continue;
+    SCOPED_TRACE(still.name);
+    ASSERT_TRUE(WriteFile(path, still.bytes));
+    fault::Arm({});
+    const Answer clean = FromFile(path, EveryByte);
+    ASSERT_EQ(clean.result, Success);
+    fault::Plan snapshot_at_last_read;
+    snapshot_at_last_read.snapshot_read_call = fault::counts().reads;
+    fault::Arm(snapshot_at_last_read);
+    const Answer answer = FromFile(path, EveryByte);
+    ASSERT_EQ(answer.result, Success);
+    const Bytes& done = answer.bitmap.bitmap.bits;
+    const Bytes& early = fault::counts().largest_local_snapshot;
+    ASSERT_EQ(early.size(), done.size()) << "the bits handle existed before the last read";
+    const size_t rows = static_cast<size_t>(answer.bitmap.bitmap.height);
+    const size_t stride = done.size() / rows;
+    // The pixels of each row; the padding is zeroed once the picture is done.
+    const size_t pixels = static_cast<size_t>(answer.bitmap.bitmap.width) *
+                          static_cast<size_t>(answer.bitmap.bitmap.bit_count / 8);
+    auto finished = [&](size_t top_row) {
+      const size_t at = (rows - 1 - top_row) * stride;
+      return std::equal(done.data() + at, done.data() + at + pixels, early.data() + at);
+    };
+    size_t finished_rows = 0;
+    while (finished_rows < rows && finished(finished_rows)) ++finished_rows;
+    EXPECT_GE(2 * finished_rows, rows) << finished_rows << " of " << rows << " rows decoded";
+  }
+}
+
+// Each read of a load failed in turn: FileError, after both reports once the
+// head was read, the out-parameters as they were, and nothing held.
+TEST(FilePicture, EachReadFailedInTurnAnswersFileError) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("still.webp");
+  for (const Still& still : Stills()) {
+    if (!Small(still)) continue;
+    SCOPED_TRACE(still.name);
+    ASSERT_TRUE(WriteFile(path, still.bytes));
+    fault::Arm({});
+    ASSERT_EQ(FromFile(path, Uneven).result, Success);
+    const int reads = fault::counts().reads;
+    ASSERT_GT(reads, 3);
+    for (int n = 1; n <= reads; ++n) {
+      SCOPED_TRACE(testing::Message() << "read " << n << " of " << reads << " fails");
+      fault::Plan read_fails;
+      read_fails.fail_read_call = n;
+      fault::Arm(read_fails);
+      const Answer answer = FromFile(path, Uneven);
+      EXPECT_EQ(answer.result, FileError);
+      EXPECT_EQ(answer.progress.size(), n == 1 ? 0u : 2u);
+      EXPECT_EQ(answer.header, StaleHeader);
+      EXPECT_EQ(answer.bits, StaleBits);
+      EXPECT_TRUE(fault::Balanced());
+    }
+  }
+}
+
+// A file that shrinks while it is read ends where a read comes up short; one
+// that grew after its size was queried is read to that size. Either way the
+// answer is that of the bytes read, from memory: a picture cut short is
+// broken, one with more behind it is whole.
+TEST(FilePicture, AFileThatShrinksOrGrowsWhileReadIsTheBytesRead) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("still.webp");
+  for (const Still& still : Stills()) {
+    SCOPED_TRACE(still.name);
+    ASSERT_TRUE(WriteFile(path, still.bytes));
+    const ReadPieces pieces = Small(still) ? Uneven : DefaultReadPieces;
+    fault::Arm({});
+    ASSERT_EQ(FromFile(path, pieces).result, Success);
+    std::vector<fault::Plan> plans;
+    for (int n = 1; n <= fault::counts().reads; ++n) {
+      fault::Plan shrinks;
+      shrinks.cut_read_call = n;
+      shrinks.deliver_at_most = n % 3;
+      plans.push_back(shrinks);
+    }
+    for (uint32_t less : {1u, 2u, 100u}) {
+      fault::Plan grew;
+      grew.size_short_by = less;
+      plans.push_back(grew);
+    }
+    for (const fault::Plan& plan : plans) {
+      SCOPED_TRACE(testing::Message() << "read " << plan.cut_read_call << " cut, size "
+                                      << plan.size_short_by << " short");
+      fault::Arm(plan);
+      const Answer answer = FromFile(path, pieces);
+      const uint64_t read = fault::counts().bytes_read;
+      EXPECT_TRUE(fault::Balanced());
+      ASSERT_LE(read, still.bytes.size() - plan.size_short_by);
+      ExpectSameAnswer(answer,
+                       FromMemory(Bytes(still.bytes.begin(),
+                                        still.bytes.begin() + static_cast<ptrdiff_t>(read))));
+    }
+  }
+}
+
+// A sound header, then data that breaks half-way or runs out: the handles
+// exist when the decode finds it, and the answer is the memory's.
+TEST(FilePicture, DataBrokenHalfWayAnswersAsFromMemory) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("broken.webp");
+  for (const Still& still : Stills()) {
+    SCOPED_TRACE(still.name);
+    Bytes broken = still.bytes;
+    for (size_t at = broken.size() / 2; at < broken.size() * 3 / 4; ++at) broken[at] ^= 0x5A;
+    Bytes cut(still.bytes.begin(),
+              still.bytes.begin() + static_cast<ptrdiff_t>(still.bytes.size() * 2 / 3));
+    PutLittleEndian(&cut[4], static_cast<uint32_t>(cut.size() - 8), 4);  // a RIFF size that fits
+    for (const Bytes& bytes : {broken, cut}) {
+      ASSERT_TRUE(WriteFile(path, bytes));
+      const Answer expected = FromMemory(bytes);
+      for (const ReadPieces& pieces : {Uneven, DefaultReadPieces}) {
+        fault::Arm({});
+        ExpectSameAnswer(FromFile(path, pieces), expected);
+        EXPECT_TRUE(fault::Balanced());
+      }
+    }
+  }
+}
+
+}  // namespace
