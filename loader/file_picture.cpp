@@ -2,6 +2,7 @@
 
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "loader/answer.h"
@@ -23,12 +24,18 @@ uint32_t NextCount(const FileReading& reading, uint32_t most) {
 
 // Reads on until libwebp has read every header of the still on the bytes
 // held, or the file is read: *sound says whether its headers were read.
+// libwebp's lossless decoder cannot resume its headers: every update past an
+// eighth of the image chunk reads them afresh. So the reads grow by an
+// eighth of what is held at least, and headers of any size are read at most
+// about 18 times, in all some 9 times their cost.
 ResultCode ReadUntilHeadersRead(FileReading* reading, const ReadPieces& pieces, bool* sound) {
   IncrementalDecode headers = IncrementalDecode::HeadersOnly();
   while (headers.Update(reading->read.data, reading->read.size) ==
              IncrementalDecode::State::MoreWanted &&
          !AllRead(*reading)) {
-    const ResultCode read = ReadOn(reading, NextCount(*reading, pieces.most_before_decode));
+    const uint32_t eighth = reading->read.size / 8;
+    const ResultCode read =
+        ReadOn(reading, NextCount(*reading, std::max(pieces.most_before_decode, eighth)));
     if (read != Success) return read;
   }
   *sound = headers.state() == IncrementalDecode::State::Done;
