@@ -20,6 +20,10 @@ set(CMAKE_RC_COMPILER "${_webp_spha_bin}-windres")
 set(CMAKE_AR "${_webp_spha_bin}-ar")
 set(CMAKE_RANLIB "${_webp_spha_bin}-ranlib")
 set(WEBP_SPHA_READOBJ "${_webp_spha_bin}-readobj")
+# llvm-dis of the LLVM that the compiler is, to read the bitcode it writes.
+get_filename_component(_webp_spha_llvm_bin "${WEBP_SPHA_READOBJ}" REALPATH)
+get_filename_component(_webp_spha_llvm_bin "${_webp_spha_llvm_bin}" DIRECTORY)
+set(WEBP_SPHA_LLVM_DIS "${_webp_spha_llvm_bin}/llvm-dis")
 
 # Test programs use the static libc++, whose exception support needs the
 # static libunwind; the plug-in DLL links without the C++ library at all.

@@ -14,6 +14,10 @@ set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 # Control Flow Guard for all code built here, libwebp included: indirect calls
 # go through the loader's check, and each object lists its valid call targets.
 add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-mguard=cf>)
+# ThinLTO for all code built here: objects and archives hold LLVM bitcode
+# (with the guard recorded in each module), and lld optimises the plug-in and
+# libwebp together when it links, inlining across their files.
+add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-flto=thin>)
 
 # --- libwebp -----------------------------------------------------------------
 include(${CMAKE_CURRENT_LIST_DIR}/libwebp-source.cmake)
@@ -35,6 +39,9 @@ function(webp_spha_windows_dll target)
     "${WEBP_SPHA_REPO}/plugin/webp.def"
     "${WEBP_SPHA_REPO}/plugin/version.rc")
   target_link_options(${target} PRIVATE -nostdlib++ -static -s -mguard=cf)
+  # The link-time optimisation at -O3, as the code is compiled (lld's default
+  # is -O2).
+  target_link_options(${target} PRIVATE LINKER:--Xlink=-opt:lldlto=3)
   # The link map (<dll>.map, link.exe's layout): every archive member and
   # object that ends up in the DLL, for the check on their licence notices.
   target_link_options(${target} PRIVATE "LINKER:--Xlink=-map:$<TARGET_FILE:${target}>.map")

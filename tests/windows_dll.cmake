@@ -6,8 +6,10 @@
 # entry, so a host built with the guard may call them) and, on x64, the mark
 # of compatibility with hardware shadow stacks. With GUARDED, the objects and
 # archives of the plug-in and libwebp ("|"-separated) must each have been
-# compiled with Control Flow Guard.
-# Run as: cmake -DPLUGIN=<webp.spha> -DREADOBJ=<llvm-readobj> [-DGUARDED=<files>]
+# compiled with Control Flow Guard; they are read with AR (llvm-ar) and
+# LLVM_DIS (llvm-dis) in the scratch folder WORK_DIR.
+# Run as: cmake -DPLUGIN=<webp.spha> -DREADOBJ=<llvm-readobj>
+#         [-DGUARDED=<files> -DAR=<llvm-ar> -DLLVM_DIS=<llvm-dis> -DWORK_DIR=<folder>]
 #         -P windows_dll.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${READOBJ} --file-headers --coff-exports --coff-imports --coff-resources
@@ -98,40 +100,75 @@ foreach(rva IN LISTS entry_rvas)
   endif()
 endforeach()
 
-# Code compiled with the guard says so in its @feat.00 symbol (bit 0x800);
-# without it, its indirect calls go unchecked.
+# The build compiles with link-time optimisation, so the objects and archive
+# members are LLVM bitcode, and code compiled with the guard says so in its
+# module flag "cfguard": 2 for the checks and the table of call targets, which
+# the link's code generation then emits for that module. Without it, that
+# code's indirect calls go unchecked.
 if(GUARDED)
+  # Every object and archive member as a file of its own under WORK_DIR: the
+  # objects in objects/, each archive's members in a folder named after it.
   string(REPLACE "|" ";" guarded "${GUARDED}")
-  execute_process(COMMAND ${READOBJ} --symbols ${guarded}
-    OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${READOBJ} failed on ${guarded}")
-  endif()
-  string(REGEX MATCHALL "File: [^\n]*|Name: @feat\\.00\n *Value: [0-9]+" items "${symbols}")
-  set(unguarded)
-  set(object "")
-  foreach(item IN LISTS items)
-    if(item MATCHES "^File: (.*)")
-      if(object)
-        list(APPEND unguarded "${object}")
-      endif()
-      set(object "${CMAKE_MATCH_1}")
-    elseif(object)
-      string(REGEX MATCH "[0-9]+$" features "${item}")
-      math(EXPR guard "${features} & 0x800")
-      if(guard)
-        set(object "")
-      endif()
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  set(modules)
+  foreach(file IN LISTS guarded)
+    get_filename_component(name "${file}" NAME)
+    if(NOT name MATCHES "\\.a$")
+      file(COPY "${file}" DESTINATION "${WORK_DIR}/objects")
+      list(APPEND modules "objects/${name}")
+      continue()
     endif()
+    execute_process(COMMAND ${AR} t "${file}" OUTPUT_VARIABLE members RESULT_VARIABLE status)
+    file(MAKE_DIRECTORY "${WORK_DIR}/${name}")
+    execute_process(COMMAND ${AR} x --output "${WORK_DIR}/${name}" "${file}"
+      RESULT_VARIABLE extracted)
+    if(NOT status EQUAL 0 OR NOT extracted EQUAL 0)
+      message(FATAL_ERROR "${AR} cannot read the members of ${file}")
+    endif()
+    string(STRIP "${members}" members)
+    string(REPLACE "\n" ";" members "${members}")
+    list(TRANSFORM members PREPEND "${name}/")
+    list(APPEND modules ${members})
   endforeach()
-  if(object)
-    list(APPEND unguarded "${object}")
-  endif()
-  if(NOT items MATCHES "File: ")
+  if(NOT modules)
     message(FATAL_ERROR "no objects read from: ${GUARDED}")
   endif()
+  # Two files of one name would land on one another and be read once.
+  set(distinct ${modules})
+  list(REMOVE_DUPLICATES distinct)
+  if(NOT distinct STREQUAL modules)
+    message(FATAL_ERROR "objects or archive members of the same name in: ${GUARDED}")
+  endif()
+
+  set(unguarded)
+  set(bitcode)
+  foreach(module IN LISTS modules)
+    file(READ "${WORK_DIR}/${module}" magic LIMIT 4 HEX)
+    if(magic STREQUAL "4243c0de")
+      list(APPEND bitcode "${module}")
+    else()
+      list(APPEND unguarded "${module} (not LLVM bitcode)")
+    endif()
+  endforeach()
+  # llvm-dis writes each module's text beside it, as <file>.ll.
+  if(bitcode)
+    execute_process(COMMAND ${LLVM_DIS} ${bitcode} WORKING_DIRECTORY "${WORK_DIR}"
+      RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${LLVM_DIS} failed on the bitcode in ${WORK_DIR}")
+    endif()
+  endif()
+  foreach(module IN LISTS bitcode)
+    file(STRINGS "${WORK_DIR}/${module}.ll" flag
+      REGEX "^![0-9]+ = !{i32 [0-9]+, !\"cfguard\", i32 [0-9]+}$")
+    if(NOT flag)
+      list(APPEND unguarded "${module} (no cfguard flag)")
+    elseif(NOT flag MATCHES ", i32 2}$")
+      list(APPEND unguarded "${module} (${flag})")
+    endif()
+  endforeach()
   if(unguarded)
     list(JOIN unguarded "\n  " unguarded)
-    message(FATAL_ERROR "compiled without Control Flow Guard:\n  ${unguarded}")
+    message(FATAL_ERROR "not bitcode compiled with Control Flow Guard (in ${WORK_DIR}):\n  ${unguarded}")
   endif()
 endif()
