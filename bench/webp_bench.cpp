@@ -118,33 +118,43 @@ void Measure(benchmark::State& state, const Subject& subject, bool input_owned, 
   }
 }
 
-// The three loads of one picture in turn, the first of them rotating, each
-// timed on its own: the ratios of their summed times are paired samples, so a
-// change in the machine's load between benchmarks does not skew them.
-void MeasurePaired(benchmark::State& state, const PluginEntries& plugin, const Subject& subject) {
+// Runs the calls 0 to Count - 1 in turn in every iteration, the first of them
+// rotating, each timed on its own, and gives each one's summed seconds: paired
+// samples, so that a change in the machine's load falls on all alike. False,
+// the benchmark skipped, when a call fails.
+template <int Count, typename Call>
+bool TimeInTurn(benchmark::State& state, const Call& call, double (&seconds)[Count]) {
   using Clock = std::chrono::steady_clock;
-  Clock::duration spent[3] = {};  // bare, from memory, from file
-  const auto load = [&](int which) {
-    return which == 0 ? BareLoad(subject) : PluginLoad(plugin, subject, which == 2);
-  };
+  Clock::duration spent[Count] = {};
   int first = 0;
   for (auto _ : state) {
-    for (int step = 0; step < 3; ++step) {
-      const int which = (first + step) % 3;
+    for (int step = 0; step < Count; ++step) {
+      const int which = (first + step) % Count;
       const Clock::time_point start = Clock::now();
-      if (!load(which)) {
-        state.SkipWithError("the load failed");
-        return;
+      if (!call(which)) {
+        state.SkipWithError("a call failed");
+        return false;
       }
       spent[which] += Clock::now() - start;
     }
-    first = (first + 1) % 3;
+    first = (first + 1) % Count;
   }
-  const double bare = std::chrono::duration<double>(spent[0]).count();
-  state.counters[bench_counter::PairedMemoryPerBare] =
-      std::chrono::duration<double>(spent[1]).count() / bare;
-  state.counters[bench_counter::PairedFilePerBare] =
-      std::chrono::duration<double>(spent[2]).count() / bare;
+  for (int at = 0; at < Count; ++at) {
+    seconds[at] = std::chrono::duration<double>(spent[at]).count();
+  }
+  return true;
+}
+
+// The bare decode and the two plug-in loads of one picture in turn: the
+// ratios of their summed times.
+void MeasurePaired(benchmark::State& state, const PluginEntries& plugin, const Subject& subject) {
+  double seconds[3];  // bare, from memory, from file
+  const auto load = [&](int which) {
+    return which == 0 ? BareLoad(subject) : PluginLoad(plugin, subject, which == 2);
+  };
+  if (!TimeInTurn(state, load, seconds)) return;
+  state.counters[bench_counter::PairedMemoryPerBare] = seconds[1] / seconds[0];
+  state.counters[bench_counter::PairedFilePerBare] = seconds[2] / seconds[0];
 }
 
 // The file read whole in pieces of 1 MiB, as a reader with nothing else to do
@@ -165,36 +175,20 @@ bool ReadAlone(const Subject& subject) {
 // file load costs against the longer of its two parts.
 void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, const Subject& subject,
                       double megabytes_per_second) {
-  using Clock = std::chrono::steady_clock;
-  Clock::duration spent[3] = {};  // from the file, from memory, the read alone
+  double seconds[3];  // from the file, from memory, the read alone
   const auto load = [&](int which) {
     ThrottleReads(which == 1 ? 0 : megabytes_per_second * 1e6);
     const bool done = which == 2 ? ReadAlone(subject) : PluginLoad(plugin, subject, which == 0);
     ThrottleReads(0);
     return done;
   };
-  int first = 0;
-  for (auto _ : state) {
-    for (int step = 0; step < 3; ++step) {
-      const int which = (first + step) % 3;
-      const Clock::time_point start = Clock::now();
-      if (!load(which)) {
-        state.SkipWithError("the load failed");
-        return;
-      }
-      spent[which] += Clock::now() - start;
-    }
-    first = (first + 1) % 3;
-  }
-  const auto seconds = [&](int which) {
-    return std::chrono::duration<double>(spent[which]).count();
-  };
+  if (!TimeInTurn(state, load, seconds)) return;
   const double per_load = 1e3 / static_cast<double>(state.iterations());
-  state.counters[bench_counter::ThrottledFileMilliseconds] = seconds(0) * per_load;
-  state.counters[bench_counter::ThrottledMemoryMilliseconds] = seconds(1) * per_load;
-  state.counters[bench_counter::ThrottledReadMilliseconds] = seconds(2) * per_load;
+  state.counters[bench_counter::ThrottledFileMilliseconds] = seconds[0] * per_load;
+  state.counters[bench_counter::ThrottledMemoryMilliseconds] = seconds[1] * per_load;
+  state.counters[bench_counter::ThrottledReadMilliseconds] = seconds[2] * per_load;
   state.counters[bench_counter::ThrottledFilePerLonger] =
-      seconds(0) / (seconds(1) > seconds(2) ? seconds(1) : seconds(2));
+      seconds[0] / (seconds[1] > seconds[2] ? seconds[1] : seconds[2]);
 }
 
 bool InfoFromFile(const PluginEntries& plugin, const Subject& subject) {
@@ -210,30 +204,14 @@ bool InfoFromFile(const PluginEntries& plugin, const Subject& subject) {
 // answer costs against the small one's, whatever the machine's load does.
 void MeasureInfoPaired(benchmark::State& state, const PluginEntries& plugin, const Subject& large,
                        const Subject& small) {
-  using Clock = std::chrono::steady_clock;
-  Clock::duration spent[2] = {};  // large, small
+  double seconds[2];  // large, small
   const Subject* subjects[2] = {&large, &small};
-  int first = 0;
-  for (auto _ : state) {
-    for (int step = 0; step < 2; ++step) {
-      const int which = (first + step) % 2;
-      const Clock::time_point start = Clock::now();
-      if (!InfoFromFile(plugin, *subjects[which])) {
-        state.SkipWithError("the information entry failed");
-        return;
-      }
-      spent[which] += Clock::now() - start;
-    }
-    first = 1 - first;
-  }
+  const auto call = [&](int which) { return InfoFromFile(plugin, *subjects[which]); };
+  if (!TimeInTurn(state, call, seconds)) return;
   const double per_call = 1e6 / static_cast<double>(state.iterations());
-  state.counters[bench_counter::InfoLargeMicroseconds] =
-      std::chrono::duration<double>(spent[0]).count() * per_call;
-  state.counters[bench_counter::InfoSmallMicroseconds] =
-      std::chrono::duration<double>(spent[1]).count() * per_call;
-  state.counters[bench_counter::InfoLargePerSmall] =
-      std::chrono::duration<double>(spent[0]).count() /
-      std::chrono::duration<double>(spent[1]).count();
+  state.counters[bench_counter::InfoLargeMicroseconds] = seconds[0] * per_call;
+  state.counters[bench_counter::InfoSmallMicroseconds] = seconds[1] * per_call;
+  state.counters[bench_counter::InfoLargePerSmall] = seconds[0] / seconds[1];
 }
 
 // Every benchmark reports wall time, which is what a person opening a picture

@@ -91,6 +91,13 @@ std::vector<Still> Stills() {
 
 bool Small(const Still& still) { return still.bytes.size() < 4096; }
 
+// How many reads a load of the file without faults makes; it must succeed.
+int ReadsOfACleanLoad(const std::string& path, const ReadPieces& pieces) {
+  fault::Arm({});
+  EXPECT_EQ(FromFile(path, pieces).result, Success);
+  return fault::counts().reads;
+}
+
 TEST(FilePicture, EveryStillArrivesAsFromMemoryWhateverThePieces) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("still.webp");
@@ -122,11 +129,8 @@ TEST(FilePicture, TheDecodeRunsWhileTheFileIsRead) {
     if (!Small(still)) continue;
     SCOPED_TRACE(still.name);
     ASSERT_TRUE(WriteFile(path, still.bytes));
-    fault::Arm({});
-    const Answer clean = FromFile(path, EveryByte);
-    ASSERT_EQ(clean.result, Success);
     fault::Plan snapshot_at_last_read;
-    snapshot_at_last_read.snapshot_read_call = fault::counts().reads;
+    snapshot_at_last_read.snapshot_read_call = ReadsOfACleanLoad(path, EveryByte);
     fault::Arm(snapshot_at_last_read);
     const Answer answer = FromFile(path, EveryByte);
     ASSERT_EQ(answer.result, Success);
@@ -157,9 +161,7 @@ TEST(FilePicture, EachReadFailedInTurnAnswersFileError) {
     if (!Small(still)) continue;
     SCOPED_TRACE(still.name);
     ASSERT_TRUE(WriteFile(path, still.bytes));
-    fault::Arm({});
-    ASSERT_EQ(FromFile(path, Uneven).result, Success);
-    const int reads = fault::counts().reads;
+    const int reads = ReadsOfACleanLoad(path, Uneven);
     ASSERT_GT(reads, 3);
     for (int n = 1; n <= reads; ++n) {
       SCOPED_TRACE(testing::Message() << "read " << n << " of " << reads << " fails");
@@ -187,10 +189,9 @@ TEST(FilePicture, AFileThatShrinksOrGrowsWhileReadIsTheBytesRead) {
     SCOPED_TRACE(still.name);
     ASSERT_TRUE(WriteFile(path, still.bytes));
     const ReadPieces pieces = Small(still) ? Uneven : DefaultReadPieces;
-    fault::Arm({});
-    ASSERT_EQ(FromFile(path, pieces).result, Success);
+    const int reads = ReadsOfACleanLoad(path, pieces);
     std::vector<fault::Plan> plans;
-    for (int n = 1; n <= fault::counts().reads; ++n) {
+    for (int n = 1; n <= reads; ++n) {
       fault::Plan shrinks;
       shrinks.cut_read_call = n;
       shrinks.deliver_at_most = n % 3;
