@@ -69,7 +69,8 @@ TEST_F(Host, DetectsBySignatureAndByName) {
 }
 
 // Each picture as a file and in memory, through all four picture entries
-// and both information entries.
+// and both information entries; the two large ones are longer than a file
+// load's first read, so that their files are decoded while they are read.
 struct Sample {
   const char* name;
   Bytes webp;
@@ -81,11 +82,16 @@ std::vector<Sample> Samples() {
   const Image lossless = MakePattern(31, 7, true);
   const Bytes lossy = EncodeLossy(MakePattern(45, 23, false));
   const Image frame = MakePattern(10, 6, false, 5);
+  const Image large_lossless = MakePattern(300, 200, true, 3);
+  const Bytes large_lossy = EncodeLossy(MakePattern(640, 480, false, 4));
   return {
       {"lossless with alpha", EncodeLossless(lossless), ExactBitmap(lossless, true), 31, 7, 32},
       {"lossy opaque", lossy, ReferenceBitmap(lossy), 45, 23, 24},
       {"animation", MuxAnimation(30, 20, {{EncodeLossless(frame), 4, 2}}),
        ExactBitmap(frame, false), 30, 20, 24},
+      {"large lossless with alpha", EncodeLossless(large_lossless),
+       ExactBitmap(large_lossless, true), 300, 200, 32},
+      {"large lossy opaque", large_lossy, ReferenceBitmap(large_lossy), 640, 480, 24},
   };
 }
 
