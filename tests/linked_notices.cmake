@@ -64,6 +64,11 @@ list(REMOVE_ITEM gone ${linked})
 if(unlisted OR gone)
   list(JOIN unlisted " " unlisted)
   list(JOIN gone " " gone)
+  foreach(names unlisted gone)
+    if(NOT ${names})
+      set(${names} "none")
+    endif()
+  endforeach()
   message(FATAL_ERROR "the ${ARCH} DLL's link and ${NOTICES} disagree:\n"
     "  linked in, without a row: ${unlisted}\n"
     "  a row, not linked in: ${gone}\n"
