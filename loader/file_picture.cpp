@@ -42,6 +42,13 @@ ResultCode ReadUntilHeadersRead(FileReading* reading, const ReadPieces& pieces, 
   return Success;
 }
 
+// Reads the rest of the file and answers from all of it, as from memory.
+ResultCode AnswerWhole(FileReading* reading, HLOCAL* header_handle, HLOCAL* bits_handle) {
+  const ResultCode read = ReadToEnd(reading);
+  return read != Success ? read
+                         : Answer(reading->read, header_handle, bits_handle, LoadMode::Picture);
+}
+
 // A still with more of the file to read, whose features the bytes held give.
 ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeatures& features,
                                    const ReadPieces& pieces, HLOCAL* header_handle,
@@ -53,18 +60,15 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
   // that claims more than the file holds is refused by the whole decode, so
   // its picture is not asked for.
   if (!sound || DeclaredEnd(reading->read.data, reading->read.size) > reading->size) {
-    read = ReadToEnd(reading);
-    return read != Success ? read
-                           : Answer(reading->read, header_handle, bits_handle, LoadMode::Picture);
+    return AnswerWhole(reading, header_handle, bits_handle);
   }
 
   // The handles now, kept from the host until the whole file has answered.
-  PendingBitmap bitmap =
-      AllocateBitmap(features.width, features.height, features.has_alpha ? 4 : 3);
+  const int bytes_per_pixel = features.has_alpha ? 4 : 3;
+  PendingBitmap bitmap = AllocateBitmap(features.width, features.height, bytes_per_pixel);
   std::optional<IncrementalDecode> decode;
   if (bitmap.failure == PendingBitmap::Failure::None) {
-    decode.emplace(features.has_alpha ? 4 : 3, bitmap.bits_bytes, bitmap.stride,
-                   bitmap.image_size());
+    decode.emplace(bytes_per_pixel, bitmap.bits_bytes, bitmap.stride, bitmap.image_size());
   }
   for (;;) {
     const bool decoding = decode && decode->Update(reading->read.data, reading->read.size) ==
@@ -102,15 +106,13 @@ ResultCode ReadAndAnswer(FileReading* reading, const ReadPieces& pieces, HLOCAL*
                          HLOCAL* bits_handle) {
   // The gate, on as many bytes as its answer depends on, as for the
   // information.
-  ResultCode read = ReadWhileNeeded(reading, FeaturesExtent);
+  const ResultCode read = ReadWhileNeeded(reading, FeaturesExtent);
   if (read != Success) return read;
   WebPBitstreamFeatures features;
   if (ReadFeatures(reading->read, &features) && !features.has_animation && !AllRead(*reading)) {
     return DecodeStillWhileReading(reading, features, pieces, header_handle, bits_handle);
   }
-  read = ReadToEnd(reading);
-  return read != Success ? read
-                         : Answer(reading->read, header_handle, bits_handle, LoadMode::Picture);
+  return AnswerWhole(reading, header_handle, bits_handle);
 }
 
 }  // namespace
