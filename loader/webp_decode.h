@@ -27,13 +27,14 @@ bool DecodeBottomUp(const uint8_t* data, size_t size, int bytes_per_pixel, uint8
                     size_t stride, size_t rows_size);
 
 // libwebp's incremental decoder on a WebP file while it is read: each update
-// hands it every byte held so far, from the first. It reads no byte beyond
-// those it is given, and keeps no copy of them. Where the whole data would decode, it decodes to
-// the same rows as DecodeBottomUp; where it finishes, so would the whole decode of the same bytes,
-// provided the container's sizes fit the file's end (which it does not know) and
-// PiecesMayChangeTheDecode does not say otherwise. It may fail or never finish where the whole
-// decode succeeds (a macroblock of more than 4 KiB, a lossless bitstream running past its chunk),
-// so its failure is no answer of its own.
+// hands it every byte held so far, from the first; it reads none beyond them
+// and keeps no copy. Where it finishes, the whole decode of the same bytes
+// gives the same rows, unless the container claims more than the file holds
+// (the whole decode refuses that; this decoder cannot know the file's end)
+// or PiecesMayChangeTheDecode says otherwise. It may fail or never finish
+// where the whole decode succeeds (a macroblock of more than 4 KiB, a
+// lossless bitstream running past its chunk), so its failure is no answer of
+// its own.
 class IncrementalDecode {
  public:
   enum class State { MoreWanted, Done, Failed };
