@@ -68,6 +68,12 @@ uint64_t ImageChunkAt(const uint8_t* data, uint32_t held) {
   return IsImageChunk(data + RiffHeaderSize) ? RiffHeaderSize : ChunksUpToImage(data, held);
 }
 
+uint64_t LosslessHeadersRead(const uint8_t* data, uint32_t held) {
+  const uint64_t image_at = ImageChunkAt(data, held);
+  if (image_at + ChunkHeaderSize > held || memcmp(data + image_at, "VP8L", 4) != 0) return 0;
+  return image_at + ChunkHeaderSize + (Le32(data + image_at + 4) >> 3);
+}
+
 uint64_t DeclaredEnd(const uint8_t* data, uint32_t held) {
   const uint64_t riff_end = ChunkHeaderSize + uint64_t{Le32(data + 4)};
   const uint64_t image_at = ImageChunkAt(data, held);

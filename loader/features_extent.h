@@ -15,6 +15,11 @@ uint64_t FeaturesExtent(const uint8_t* data, uint32_t held);
 // bytes give begins: its header is held.
 uint64_t ImageChunkAt(const uint8_t* data, uint32_t held);
 
+// Where libwebp's incremental decoder first reads the headers of a still's
+// lossless bitstream: once an eighth of its image chunk's payload is there.
+// 0 for a lossy still.
+uint64_t LosslessHeadersRead(const uint8_t* data, uint32_t held);
+
 // The end of the file that its RIFF header and its image chunk's header
 // declare, for a still whose features the held bytes give: libwebp decodes no
 // file shorter than that, though its features and headers may read well.

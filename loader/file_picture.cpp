@@ -33,9 +33,13 @@ ResultCode ReadUntilHeadersRead(FileReading* reading, const ReadPieces& pieces, 
   while (headers.Update(reading->read.data, reading->read.size) ==
              IncrementalDecode::State::MoreWanted &&
          !AllRead(*reading)) {
-    const uint32_t eighth = reading->read.size / 8;
-    const ResultCode read =
-        ReadOn(reading, NextCount(*reading, std::max(pieces.most_before_decode, eighth)));
+    const uint32_t held = reading->read.size;
+    uint32_t count = NextCount(*reading, std::max(pieces.most_before_decode, held / 8));
+    // A read stops where libwebp first reads a lossless still's headers, so
+    // that its decode starts as soon as it can.
+    const uint64_t headers_read = LosslessHeadersRead(reading->read.data, held);
+    if (headers_read > held && headers_read < count) count = static_cast<uint32_t>(headers_read);
+    const ResultCode read = ReadOn(reading, count);
     if (read != Success) return read;
   }
   *sound = headers.state() == IncrementalDecode::State::Done;
