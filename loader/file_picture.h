@@ -23,9 +23,10 @@ struct ReadPieces {
 // photo), its lossless decoder reads no header before an eighth of its image
 // chunk. Once it runs, every update makes libwebp's lossless decoder redo a
 // few rows (it resumes from a checkpoint up to 8 rows back), so the reads
-// grow, to 1 MiB: a file of 17.6 MB costs about 20 updates, and the decode
-// left after the last read is that of at most 1 MiB.
-inline constexpr ReadPieces DefaultReadPieces = {4096, 64 * 1024, 1024 * 1024};
+// grow, to 2 MiB: a file of 17.6 MB costs about a dozen updates, 1.4 % more
+// instructions than its whole decode (1 MiB: 2.1 %), and the decode left
+// after the last read is that of at most 2 MiB (30 ms of a lossless one).
+inline constexpr ReadPieces DefaultReadPieces = {4096, 64 * 1024, 2048 * 1024};
 
 // Opens the file at path, makes room for all of it (as a whole-file read
 // would, with the same size bound and failures) and reads its head. On
