@@ -1,5 +1,7 @@
-// How far into a WebP file libwebp's WebPGetFeatures reads, so that an
-// information load can read a head of the file and no more.
+// A WebP file's container as the first bytes of it show: how far libwebp's
+// WebPGetFeatures reads, so that a load can read a head of the file and no
+// more, and where a still's image chunk is and what it and the RIFF header
+// declare, for a picture decoded while its file is read.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "loader/load_picture.h"
 #include "tests/support/fault_injection.h"
 #include "tests/unit/linked_entries.h"
 
@@ -64,7 +63,6 @@ TEST(AllocationFailure, EachAllocationOfALoadFailedInTurnIsAnsweredAndReleased) 
   for (const Load& load : Loads()) {
     const std::string path = directory.Path("picture.webp");
     ASSERT_TRUE(WriteFile(path, load.bytes));
-    const std::u16string wide_path = Utf16(path);
     enum class Route { Memory, File, FileInPieces };
     for (const Route route : {Route::Memory, Route::File, Route::FileInPieces}) {
       SCOPED_TRACE(testing::Message() << load.name << " "
@@ -75,13 +73,7 @@ TEST(AllocationFailure, EachAllocationOfALoadFailedInTurnIsAnsweredAndReleased) 
         if (route == Route::Memory)
           return CallWithMemory(plugin, Entry::GetPicture, true, load.bytes);
         if (route == Route::File) return CallWithFile(plugin, Entry::GetPicture, true, path);
-        PictureCall in_pieces;
-        in_pieces.header = StaleHeader;
-        in_pieces.bits = StaleBits;
-        in_pieces.result =
-            LoadPicture(wide_path.c_str(), 0, FileFlag, &in_pieces.header, &in_pieces.bits,
-                        RecordProgress, ProgressOpaque(&in_pieces), LoadMode::Picture, {7, 13, 64});
-        return in_pieces;
+        return CallWithFileInPieces(path, {7, 13, 64});
       };
       fault::Arm({});
       PictureCall clean = call();

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <string>
 
-#include "loader/load_picture.h"
 #include "tests/support/fault_injection.h"
 #include "tests/unit/linked_entries.h"
 #include "tools/little_endian.h"
@@ -39,13 +38,7 @@ Answer Finish(PictureCall call) {
 }
 
 Answer FromFile(const std::string& path, const ReadPieces& pieces) {
-  PictureCall call;
-  call.header = StaleHeader;
-  call.bits = StaleBits;
-  const std::u16string wide = Utf16(path);
-  call.result = LoadPicture(wide.c_str(), 0, FileFlag, &call.header, &call.bits, RecordProgress,
-                            ProgressOpaque(&call), LoadMode::Picture, pieces);
-  return Finish(call);
+  return Finish(CallWithFileInPieces(path, pieces));
 }
 
 Answer FromMemory(const Bytes& bytes) {

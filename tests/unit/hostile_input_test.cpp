@@ -5,7 +5,6 @@
 // for a bitmap only where sound headers claim it, and with nothing left held.
 #include <gtest/gtest.h>
 
-#include "loader/load_picture.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/hostile_inputs.h"
 #include "tests/support/memory_input_check.h"
@@ -47,16 +46,11 @@ TEST(HostileInput, EachIsAnsweredWithItsCodeAndLeavesNothingHeld) {
     }
     // Read a byte at a time, the file is decoded while it is read.
     fault::Arm({});
-    HLOCAL header = StaleHeader, bits = StaleBits;
-    const int32_t in_pieces = LoadPicture(Utf16(path).c_str(), 0, FileFlag, &header, &bits, nullptr,
-                                          0, LoadMode::Picture, {1, 1, 1});
-    EXPECT_EQ(in_pieces, input.picture_result) << "from a file in pieces";
+    PictureCall in_pieces = CallWithFileInPieces(path, {1, 1, 1});
+    EXPECT_EQ(in_pieces.result, input.picture_result) << "from a file in pieces";
     EXPECT_EQ(fault::counts().largest_local_request > 0, input.allocates_handles)
         << "a bitmap-sized handle asked for, in pieces";
-    if (in_pieces == Success) {
-      LocalFree(header);
-      LocalFree(bits);
-    }
+    if (in_pieces.result == Success) ReleaseHandles(&in_pieces, LocalRelease);
     EXPECT_TRUE(fault::Balanced());
 
     fault::Arm({});
