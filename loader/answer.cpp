@@ -1,23 +1,32 @@
 #include "loader/answer.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "loader/decode_into_handles.h"
 #include "loader/find_bitstream.h"
-#include "loader/webp_signature.h"
+#include "loader/webp_container.h"
 
 namespace {
 
-void WriteInfoRecord(const WebPBitstreamFeatures& features, PictureInfoRecord* record) {
-  record->left = 0;
-  record->top = 0;
-  record->width = features.width;
-  record->height = features.height;
-  record->x_density = 96;
-  record->y_density = 96;
-  record->colour_depth = features.has_alpha ? 32 : 24;
-  record->info = nullptr;
+template <typename Field>
+void Store(uint8_t* record, size_t offset, Field value) {
+  memcpy(record + offset, &value, sizeof value);
 }
 
 }  // namespace
+
+void WriteInfoRecord(const WebPBitstreamFeatures& features, void* record) {
+  auto* bytes = static_cast<uint8_t*>(record);
+  Store<int32_t>(bytes, offsetof(PictureInfoRecord, left), 0);
+  Store<int32_t>(bytes, offsetof(PictureInfoRecord, top), 0);
+  Store<int32_t>(bytes, offsetof(PictureInfoRecord, width), features.width);
+  Store<int32_t>(bytes, offsetof(PictureInfoRecord, height), features.height);
+  Store<uint16_t>(bytes, offsetof(PictureInfoRecord, x_density), 96);
+  Store<uint16_t>(bytes, offsetof(PictureInfoRecord, y_density), 96);
+  Store<int16_t>(bytes, offsetof(PictureInfoRecord, colour_depth), features.has_alpha ? 32 : 24);
+  Store<HLOCAL>(bytes, offsetof(PictureInfoRecord, info), nullptr);
+}
 
 bool ReadFeatures(const SourceData& source, WebPBitstreamFeatures* features) {
   return source.size >= MinimumWebpSize && HasWebpSignature(source.data) &&
@@ -28,7 +37,7 @@ ResultCode Answer(const SourceData& source, void* destination, HLOCAL* bits_hand
   WebPBitstreamFeatures features;
   if (!ReadFeatures(source, &features)) return BrokenData;
   if (mode == LoadMode::Info) {
-    WriteInfoRecord(features, static_cast<PictureInfoRecord*>(destination));
+    WriteInfoRecord(features, destination);
     return Success;
   }
   PictureBitstream bitstream;

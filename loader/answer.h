@@ -7,6 +7,11 @@
 #include "loader/source_data.h"
 #include "protocol/host_types.h"
 
+// Fills the host's PictureInfoRecord at record, whatever its alignment: the
+// host's record need not be aligned as the type asks, so every field is
+// stored byte by byte, and the gap at offset 22 is not written.
+void WriteInfoRecord(const WebPBitstreamFeatures& features, void* record);
+
 // The gate: a RIFF/WEBP container whose header features libwebp accepts.
 bool ReadFeatures(const SourceData& source, WebPBitstreamFeatures* features);
 

@@ -7,8 +7,9 @@
 
 #include "loader/answer.h"
 #include "loader/decode_into_handles.h"
-#include "loader/features_extent.h"
 #include "loader/find_bitstream.h"
+#include "loader/header_walk.h"
+#include "loader/still_layout.h"
 #include "loader/webp_decode.h"
 
 namespace {
@@ -108,12 +109,12 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
 
 ResultCode ReadAndAnswer(FileReading* reading, const ReadPieces& pieces, HLOCAL* header_handle,
                          HLOCAL* bits_handle) {
-  // The gate, on as many bytes as its answer depends on, as for the
-  // information.
-  const ResultCode read = ReadWhileNeeded(reading, FeaturesExtent);
-  if (read != Success) return read;
+  // The gate, as for the information, on the bytes read so far and as many
+  // more as its answer depends on.
   WebPBitstreamFeatures features;
-  if (ReadFeatures(reading->read, &features) && !features.has_animation && !AllRead(*reading)) {
+  const ResultCode gate = WalkToFeatures(reading, ReadOnFromStart, &features);
+  if (gate != Success) return gate;
+  if (!features.has_animation && !AllRead(*reading)) {
     return DecodeStillWhileReading(reading, features, pieces, header_handle, bits_handle);
   }
   return AnswerWhole(reading, header_handle, bits_handle);

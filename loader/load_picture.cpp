@@ -1,7 +1,6 @@
 #include "loader/load_picture.h"
 
 #include "loader/answer.h"
-#include "loader/features_extent.h"
 #include "loader/source_data.h"
 
 namespace {
@@ -17,26 +16,24 @@ ResultCode LoadPicture(const void* source, uint32_t offset_or_size, uint32_t fla
                        intptr_t opaque, LoadMode mode, const ReadPieces& pieces) {
   const auto kind = static_cast<InputKind>(flag & InputKindMask);
   const auto* path = static_cast<const char16_t*>(source);
-  // A picture from a file is read while it decodes; the information needs the
-  // header alone.
-  const bool read_while_decoding = kind == InputKind::File && mode != LoadMode::Info;
-  FileReading reading{};
-  SourceData data = MemorySource(source, offset_or_size);
-  ResultCode acquired = Success;
-  if (kind == InputKind::File) {
-    acquired = read_while_decoding ? StartPictureRead(path, pieces, &reading)
-                                   : ReadFileHead(path, InfoHeadSize, FeaturesExtent, &data);
-  } else if (kind != InputKind::Memory) {
+  if (kind == InputKind::File && mode == LoadMode::Info) return InfoFromFile(path, destination);
+  if (kind != InputKind::File && kind != InputKind::Memory) {
     return NotImplemented;  // kinds 2 to 7 mean nothing to this loader
   }
-  if (acquired != Success) return acquired;
+  // A picture from a file is read while it decodes.
+  FileReading reading{};
+  const SourceData data = MemorySource(source, offset_or_size);
+  if (kind == InputKind::File) {
+    const ResultCode started = StartPictureRead(path, pieces, &reading);
+    if (started != Success) return started;
+  }
 
   ReportProgress(progress, 0, opaque);
   const ResultCode result =
-      read_while_decoding
+      kind == InputKind::File
           ? PictureWhileReading(&reading, pieces, static_cast<HLOCAL*>(destination), bits_handle)
           : Answer(data, destination, bits_handle, mode);
-  ReleaseSource(read_while_decoding ? &reading.read : &data);
+  ReleaseSource(&reading.read);
   ReportProgress(progress, 100, opaque);
   return result;
 }

@@ -30,7 +30,7 @@ ResultCode OpenReading(const char16_t* path, FileReading* reading) {
     CloseHandle(handle);
     return OutOfMemory;
   }
-  *reading = FileReading{handle, size, MemorySource(nullptr, 0), 0, false};
+  *reading = FileReading{handle, size, 0, MemorySource(nullptr, 0), 0};
   return Success;
 }
 
@@ -48,59 +48,43 @@ ResultCode Reserve(FileReading* reading, uint32_t capacity) {
 }
 
 ResultCode ReadOn(FileReading* reading, uint32_t count) {
-  if (count > reading->size) count = reading->size;
+  const uint32_t left = reading->size > reading->at ? reading->size - reading->at : 0;
+  if (count > left) count = left;
   const ResultCode room = Reserve(reading, count);
   if (room != Success) return room;
   const uint32_t held = reading->read.size;
-  if (count <= held || reading->ended) return Success;
+  if (count <= held) return Success;
   auto* buffer = static_cast<uint8_t*>(reading->read.owned);
   DWORD delivered = 0;
   if (!ReadFile(reading->handle, buffer + held, count - held, &delivered, nullptr))
     return FileError;
   reading->read.size = held + delivered;
-  reading->ended = reading->read.size < count;
+  if (reading->read.size < count) reading->size = reading->at + reading->read.size;
   memset(buffer + reading->read.size, 0, FileTailSize);
   return Success;
 }
 
-ResultCode ReadWhileNeeded(FileReading* reading, BytesNeeded needed) {
-  while (!AllRead(*reading)) {
-    const uint32_t held = reading->read.size;
-    const uint64_t wanted = needed(reading->read.data, held);
-    if (wanted <= held) break;
-    // At least doubling bounds the number of reads for a file of many chunks.
-    const uint64_t doubled = uint64_t{2} * held;
-    const uint64_t grown = wanted > doubled ? wanted : doubled;
-    const ResultCode read =
-        ReadOn(reading, grown < reading->size ? static_cast<uint32_t>(grown) : reading->size);
-    if (read != Success) return read;
+ResultCode ReadAt(FileReading* reading, uint32_t offset, uint32_t count) {
+  const bool there = offset == reading->at + reading->read.size;
+  reading->at = offset;
+  reading->read.size = 0;
+  if (!there) {
+    LARGE_INTEGER position;
+    position.QuadPart = offset;
+    if (!SetFilePointerEx(reading->handle, position, nullptr, FILE_BEGIN)) return FileError;
   }
-  return Success;
+  const ResultCode read = ReadOn(reading, count);
+  if (read != Success) reading->read.size = 0;
+  return read;
 }
 
 ResultCode ReadToEnd(FileReading* reading) { return ReadOn(reading, reading->size); }
 
 bool AllRead(const FileReading& reading) {
-  return reading.ended || reading.read.size == reading.size;
+  return reading.at + reading.read.size == reading.size;
 }
 
 void CloseReading(FileReading* reading) {
   CloseHandle(reading->handle);
   reading->handle = INVALID_HANDLE_VALUE;
-}
-
-ResultCode ReadFileHead(const char16_t* path, uint32_t head, BytesNeeded needed,
-                        SourceData* source) {
-  FileReading reading;
-  const ResultCode opened = OpenReading(path, &reading);
-  if (opened != Success) return opened;
-  ResultCode result = ReadOn(&reading, head);
-  if (result == Success) result = ReadWhileNeeded(&reading, needed);
-  CloseReading(&reading);
-  if (result != Success) {
-    ReleaseSource(&reading.read);
-    return result;
-  }
-  *source = reading.read;
-  return Success;
 }

@@ -23,14 +23,15 @@ SourceData MemorySource(const void* data, uint32_t size);
 // Releases the owned buffer, if any; safe to call more than once.
 void ReleaseSource(SourceData* source);
 
-// A file open for reading, and what has been read of it: its first bytes, in
-// one heap buffer whose room only grows, FileTailSize zero bytes behind them.
+// A file open for reading, and what has been read of it: bytes from one
+// offset on (from the start, unless a read was made elsewhere), in one heap
+// buffer whose room only grows, FileTailSize zero bytes behind them.
 struct FileReading {
   HANDLE handle;
-  uint32_t size;      // as queried when it was opened: no more is read
+  uint32_t size;      // as queried when it was opened, or where a read found it ends
+  uint32_t at;        // the offset of the first byte held
   SourceData read;    // the bytes held
   uint32_t capacity;  // the buffer's room, the tail not counted
-  bool ended;         // a read delivered fewer bytes than asked: there are no more
 };
 
 // Opens the file at path and queries its size; nothing is read or allocated.
@@ -44,34 +45,24 @@ ResultCode OpenReading(const char16_t* path, FileReading* reading);
 // buffer cannot be had (what was held is kept).
 ResultCode Reserve(FileReading* reading, uint32_t capacity);
 
-// Reads on, with one read, until count bytes are held (never more than the
-// queried size) or the file ends, making room first when there is too
-// little. A file that shrank since its size was queried is the bytes
-// delivered. FileError when the read fails; what was held is kept.
+// Reads on from the end of what is held, with one read, until count bytes
+// are held (never past the file's size), making room first when there is too
+// little. A read that delivers fewer bytes than asked has found the file's
+// end: a file that shrank since its size was queried is the bytes delivered.
+// FileError when the read fails; what was held is kept.
 ResultCode ReadOn(FileReading* reading, uint32_t count);
 
-// How many bytes from the start of a file an answer depends on, judged from
-// the first held bytes (fewer than the file has): held or less when they
-// suffice, more when the file must be read on.
-using BytesNeeded = uint64_t (*)(const uint8_t* data, uint32_t held);
+// Reads count bytes from offset (fewer where the file ends) in place of what
+// is held, moving the file's position there first unless it is there.
+// FileError when the move or the read fails; then nothing is held.
+ResultCode ReadAt(FileReading* reading, uint32_t offset, uint32_t count);
 
-// Reads on while needed asks for more than is held, each time to what it asks
-// or twice what is held, whichever is more, up to the whole file.
-ResultCode ReadWhileNeeded(FileReading* reading, BytesNeeded needed);
-
-// Reads the rest of the file, to its queried size or its end.
+// Reads the rest of the file, to its size, when what is held starts at its
+// start.
 ResultCode ReadToEnd(FileReading* reading);
 
-// Whether nothing is left to read.
+// Whether nothing is left to read behind what is held.
 bool AllRead(const FileReading& reading);
 
 // Closes the file, once; the bytes held stay in reading.read, which owns them.
 void CloseReading(FileReading* reading);
-
-// Reads the first head bytes of the file at path (all of it when it is
-// shorter), then reads on as ReadWhileNeeded does, and closes it. The source
-// holds only the bytes read: the whole file, or at least as many as needed
-// asked for. On failure nothing is held; the size bound and the failures are
-// OpenReading's, Reserve's and ReadOn's.
-ResultCode ReadFileHead(const char16_t* path, uint32_t head, BytesNeeded needed,
-                        SourceData* source);

@@ -93,6 +93,20 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read,
   return TRUE;
 }
 
+// Only moves from the file's start are made by the plug-in; a position past
+// the end is allowed, as on Windows, and a pipe refuses to move.
+BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER new_position,
+                      DWORD method) {
+  if (method != FILE_BEGIN || distance.QuadPart < 0) {
+    SetLastError(EINVAL);
+    return FALSE;
+  }
+  const off_t position = lseek(DescriptorOf(file), static_cast<off_t>(distance.QuadPart), SEEK_SET);
+  if (position < 0) return FALSE;  // errno holds the error
+  if (new_position != nullptr) new_position->QuadPart = position;
+  return TRUE;
+}
+
 BOOL CloseHandle(HANDLE handle) { return close(DescriptorOf(handle)) == 0 ? TRUE : FALSE; }
 
 DWORD GetLastError() { return static_cast<DWORD>(errno); }

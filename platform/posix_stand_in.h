@@ -23,6 +23,12 @@ using LPWSTR = char16_t*;
 using LPDWORD = DWORD*;
 using LPOVERLAPPED = void*;
 using LPSECURITY_ATTRIBUTES = void*;
+using LONGLONG = int64_t;
+// A signed 64-bit file offset; only the whole value is used here.
+union LARGE_INTEGER {
+  LONGLONG QuadPart;
+};
+using PLARGE_INTEGER = LARGE_INTEGER*;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -33,6 +39,7 @@ constexpr DWORD FILE_SHARE_WRITE = 0x2;
 constexpr DWORD OPEN_EXISTING = 3;
 constexpr DWORD FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000u;
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
+constexpr DWORD FILE_BEGIN = 0;
 constexpr UINT LMEM_MOVEABLE = 0x0002;
 constexpr UINT CP_ACP = 0;
 constexpr DWORD MB_PRECOMPOSED = 0x1;
@@ -49,6 +56,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTR
                    DWORD creation, DWORD flags, HANDLE template_file);
 DWORD GetFileSize(HANDLE file, LPDWORD size_high);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read, LPOVERLAPPED overlapped);
+BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER new_position,
+                      DWORD method);
 BOOL CloseHandle(HANDLE handle);
 DWORD GetLastError();
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "loader/webp_signature.h"
+#include "loader/webp_container.h"
 #include "platform/platform.h"
 #include "plugin/exports.h"
 

@@ -125,6 +125,7 @@ extern "C" {
 HANDLE __real_CreateFileW(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
 DWORD __real_GetFileSize(HANDLE, LPDWORD);
 BOOL __real_ReadFile(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
+BOOL __real_SetFilePointerEx(HANDLE, LARGE_INTEGER, PLARGE_INTEGER, DWORD);
 BOOL __real_CloseHandle(HANDLE);
 LPVOID __real_HeapAlloc(HANDLE, DWORD, SIZE_T);
 BOOL __real_HeapFree(HANDLE, DWORD, LPVOID);
@@ -181,6 +182,13 @@ BOOL __wrap_ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read
   return read;
 }
 
+BOOL __wrap_SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER new_position,
+                             DWORD method) {
+  fault::Seam* seam = fault::Active();
+  if (seam != nullptr && ++seam->tally.moves == seam->plan.fail_move_call) return FALSE;
+  return __real_SetFilePointerEx(file, distance, new_position, method);
+}
+
 BOOL __wrap_CloseHandle(HANDLE handle) {
   fault::Seam* seam = fault::Active();
   if (seam != nullptr) ++seam->tally.files_closed;
@@ -190,6 +198,7 @@ BOOL __wrap_CloseHandle(HANDLE handle) {
 LPVOID __wrap_HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
   fault::Seam* seam = fault::Active();
   if (seam == nullptr) return __real_HeapAlloc(heap, flags, size);
+  if (size > seam->tally.largest_heap_request) seam->tally.largest_heap_request = size;
   if (++seam->heap_calls == seam->plan.fail_heap_alloc) return nullptr;
   void* block = __real_HeapAlloc(heap, flags, size);
   if (block != nullptr) {

@@ -16,6 +16,7 @@ struct Plan {
   bool fail_open = false;
   bool fail_size_query = false;
   bool fail_read = false;
+  int fail_move_call = 0;        // only the n-th move of a file's position fails, from 1; 0: none
   int fail_read_call = 0;        // only the n-th read fails, counted from 1; 0: none
   int64_t deliver_at_most = -1;  // a read delivers no more than this; -1: all
   int cut_read_call = 0;         // only the n-th read is cut so, counted from 1; 0: every read
@@ -32,9 +33,11 @@ struct Counts {
   int files_closed = 0;
   int reads = 0;
   uint64_t bytes_read = 0;  // delivered by all reads
+  int moves = 0;            // of a file's position
   uintptr_t last_read_handle = 0;
   int heap_allocated = 0;
   int heap_released = 0;
+  size_t largest_heap_request = 0;  // bytes, whether or not the request succeeded
   int local_allocated = 0;
   int local_released = 0;
   size_t largest_local_request = 0;             // bytes, whether or not the request succeeded

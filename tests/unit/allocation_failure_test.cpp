@@ -105,9 +105,9 @@ TEST(AllocationFailure, EachAllocationOfALoadFailedInTurnIsAnsweredAndReleased) 
   }
 }
 
-// An information load from a file reads a head, then on past a colour profile
-// larger than the head: each allocation failed in turn answers OutOfMemory
-// with the record untouched, or the clean run's record.
+// An information load from a file reads a head, then a window past a colour
+// profile larger than the head: each allocation failed in turn answers
+// OutOfMemory with the record untouched, or the clean run's record.
 TEST(AllocationFailure, EachAllocationOfAnInformationLoadFromAFileFailedInTurn) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("profile.webp");
@@ -137,7 +137,7 @@ TEST(AllocationFailure, EachAllocationOfAnInformationLoadFromAFileFailedInTurn) 
     if (!reached) break;
     ++failed;
   }
-  EXPECT_GT(failed, 1) << "the head and the read on";
+  EXPECT_EQ(failed, 1) << "one buffer, for the head and the window behind the profile";
 }
 
 }  // namespace

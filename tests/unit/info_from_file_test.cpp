@@ -1,8 +1,8 @@
-// Information from a file: the loader reads a head of the file and reads on
-// only as far as libwebp's header reading goes. Its answers, code and
-// record, are those of the same bytes in memory for every input, it reads no
-// more of a large file than the head, and its failures are a whole-file
-// read's.
+// Information from a file: the loader reads a head of the file and, where
+// libwebp's header reading goes beyond it, a window where it looks next.
+// Its answers, code and record, are those of the same bytes in memory for
+// every input, it reads no more of a large file than the bytes the answer
+// depends on, and its failures are a whole-file read's.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -229,9 +229,10 @@ TEST(InfoFromFile, AnswersAsTheSameBytesInMemoryThroughBothEntries) {
 }
 
 // As `webpmux -set icc` makes it: the profile ahead of the image, EXIF
-// behind it. The answer needs the image chunk's header beyond the profile;
-// the EXIF is not read.
-TEST(InfoFromFile, AColourProfileOfOverAMegabyteIsReadPastToTheImage) {
+// behind it. The answer needs the image chunk's header beyond the profile:
+// the file's position moves past the profile, and a second head-sized read
+// holds the header; neither the profile nor the EXIF is read.
+TEST(InfoFromFile, AColourProfileOfOverAMegabyteIsSteppedOverToTheImage) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("profiled.webp");
   const Bytes profile = Filler(1500 * 1000 + 1);  // odd: a pad byte follows
@@ -247,10 +248,10 @@ TEST(InfoFromFile, AColourProfileOfOverAMegabyteIsReadPastToTheImage) {
   EXPECT_EQ(answer.record.height, 30);
   EXPECT_EQ(answer.record.colour_depth, 32);
   EXPECT_EQ(answer, InfoFromMemory(file, true));
-  const size_t image_at = 12 + 18 + 8 + profile.size() + 1;
-  EXPECT_GE(fault::counts().bytes_read, image_at + 8 + 5) << "read on to the image's header";
-  EXPECT_LE(fault::counts().bytes_read, file.size() - exif.size()) << "and not into the EXIF";
-  EXPECT_LE(fault::counts().reads, 3);
+  EXPECT_EQ(fault::counts().reads, 2);
+  EXPECT_EQ(fault::counts().moves, 1);
+  EXPECT_EQ(fault::counts().bytes_read, 2 * Head);
+  EXPECT_EQ(fault::counts().largest_heap_request, Head + FileTailSize);
   EXPECT_TRUE(fault::Balanced());
 }
 
@@ -301,27 +302,27 @@ TEST(InfoFromFile, AMultiMegabyteFileIsAnsweredFromItsFirst4KiB) {
 }
 
 // The failures of a file read answer as a whole-file read's, whether the
-// file is shorter than the head, read in its head only or read on; the
+// file is shorter than the head, read in its head only or past a profile; the
 // record is left as passed and nothing is held.
 TEST(InfoFromFile, EachFailureOfTheReadAnswersItsCode) {
   TemporaryDirectory directory;
   const Input files[] = {
       {"shorter than the head", EncodeLossless(MakePattern(7, 5, true))},
       {"answered from the head", Followed(EncodeLossless(MakePattern(7, 5, true)), 3 * Head)},
-      {"read on", WithMetadata(EncodeLossless(MakePattern(7, 5, true)), "ICCP", Filler(5 * Head))},
+      {"read past a profile", WithMetadata(EncodeLossless(MakePattern(7, 5, true)), "ICCP", Filler(5 * Head))},
   };
-  fault::Plan second_read_fails, second_buffer_fails;
+  fault::Plan second_read_fails, move_fails;
   second_read_fails.fail_read_call = 2;
-  second_buffer_fails.fail_heap_alloc = 2;
+  move_fails.fail_move_call = 1;
   const fault::ReadFault read_on_faults[] = {
-      {"the second read fails", second_read_fails, FileError, false},
-      {"the grown buffer cannot be had", second_buffer_fails, OutOfMemory, false},
+      {"the read past the profile fails", second_read_fails, FileError, false},
+      {"the move past the profile fails", move_fails, FileError, false},
   };
   for (const Input& file : files) {
     const std::string path = directory.Path("picture.webp");
     ASSERT_TRUE(WriteFile(path, file.bytes));
     std::vector<fault::ReadFault> all = fault::ReadFaults();
-    if (file.name == std::string("read on"))
+    if (file.name == std::string("read past a profile"))
       all.insert(all.end(), std::begin(read_on_faults), std::end(read_on_faults));
     for (const fault::ReadFault& row : all) {
       SCOPED_TRACE(testing::Message() << file.name << ": " << row.name);

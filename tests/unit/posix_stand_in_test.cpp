@@ -17,7 +17,7 @@ HANDLE HandleOf(int descriptor) {
   return reinterpret_cast<HANDLE>(static_cast<intptr_t>(descriptor));
 }
 
-TEST(StandIn, AReadGivesAFileUpToItsEndAndAPipeWhatItHolds) {
+TEST(StandIn, AReadGivesAFileUpToItsEndFromWhereItWasMovedAndAPipeWhatItHolds) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("file");
   Bytes content(5000);
@@ -32,6 +32,21 @@ TEST(StandIn, AReadGivesAFileUpToItsEndAndAPipeWhatItHolds) {
   EXPECT_EQ(ReadFile(HandleOf(file), buffer.data(), 8000, &delivered, nullptr), TRUE);
   EXPECT_EQ(delivered, 4400u) << "the file ends first";
   EXPECT_EQ(buffer[4399], content[4999]);
+
+  // A move sets where the next read starts, past the end too.
+  LARGE_INTEGER to{}, now{};
+  to.QuadPart = 4321;
+  EXPECT_EQ(SetFilePointerEx(HandleOf(file), to, &now, FILE_BEGIN), TRUE);
+  EXPECT_EQ(now.QuadPart, 4321);
+  EXPECT_EQ(ReadFile(HandleOf(file), buffer.data(), 8000, &delivered, nullptr), TRUE);
+  EXPECT_EQ(delivered, 679u);
+  EXPECT_EQ(buffer[0], content[4321]);
+  to.QuadPart = 9000;
+  EXPECT_EQ(SetFilePointerEx(HandleOf(file), to, nullptr, FILE_BEGIN), TRUE);
+  EXPECT_EQ(ReadFile(HandleOf(file), buffer.data(), 10, &delivered, nullptr), TRUE);
+  EXPECT_EQ(delivered, 0u);
+  to.QuadPart = -1;
+  EXPECT_EQ(SetFilePointerEx(HandleOf(file), to, nullptr, FILE_BEGIN), FALSE);
   close(file);
   EXPECT_EQ(ReadFile(HandleOf(file), buffer.data(), 10, &delivered, nullptr), FALSE);
 
@@ -46,6 +61,8 @@ TEST(StandIn, AReadGivesAFileUpToItsEndAndAPipeWhatItHolds) {
   close(ends[1]);
   EXPECT_EQ(ReadFile(HandleOf(ends[0]), buffer.data(), 600, &delivered, nullptr), TRUE);
   EXPECT_EQ(delivered, 0u) << "the writer has gone";
+  to.QuadPart = 0;
+  EXPECT_EQ(SetFilePointerEx(HandleOf(ends[0]), to, nullptr, FILE_BEGIN), FALSE) << "a pipe";
   close(ends[0]);
 }
 
