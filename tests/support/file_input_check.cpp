@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "loader/load_picture.h"
 #include "tests/support/host_calls.h"
 #include "tools/little_endian.h"
@@ -41,6 +43,22 @@ Load Run(const void* source, uint32_t size, uint32_t flag, const ReadPieces& pie
   return load;
 }
 
+// What an information load wrote, at an offset of 4 in a buffer aligned for
+// 8: a host's record need be no better aligned than that.
+struct Info {
+  int32_t result = 0;
+  Bytes record;
+};
+
+Info RunInfo(const void* source, uint32_t size, uint32_t flag) {
+  alignas(8) uint8_t buffer[4 + sizeof(PictureInfoRecord)];
+  memset(buffer, 0xAB, sizeof buffer);
+  Info info;
+  info.result = LoadPicture(source, size, flag, buffer + 4, nullptr, nullptr, 0, LoadMode::Info);
+  info.record.assign(buffer, buffer + sizeof buffer);
+  return info;
+}
+
 }  // namespace
 
 std::string CheckFileInput(const uint8_t* data, size_t size, const ReadPieces& pieces) {
@@ -64,6 +82,13 @@ std::string CheckFileInput(const uint8_t* data, size_t size, const ReadPieces& p
     if (from_file.reports != memory.reports) violations += "the progress reports differ\n";
     if (from_file.header_bytes != memory.header_bytes) violations += "the headers differ\n";
     if (from_file.bits_bytes != memory.bits_bytes) violations += "the bits differ\n";
+    const Info info_from_memory = RunInfo(data, static_cast<uint32_t>(size), MemoryFlag);
+    const Info info_from_file = RunInfo(path.c_str(), 0, FileFlag);
+    if (info_from_file.result != info_from_memory.result) {
+      violations += "the information from a file " + std::to_string(info_from_file.result) +
+                    ", from memory " + std::to_string(info_from_memory.result) + "\n";
+    }
+    if (info_from_file.record != info_from_memory.record) violations += "the records differ\n";
   }
   close(file);
   return violations;

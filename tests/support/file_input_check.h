@@ -1,7 +1,9 @@
 // Loads bytes as a file read in the given pieces and as memory input, through
 // the loader linked into the program, and checks that the two loads answer
 // alike: the result, the out-parameters, the progress reports and, on
-// success, every byte of the header and the bits. Shared by the fuzz target
+// success, every byte of the header and the bits; and the information loads,
+// their results and the records they write (at an offset of 4 in a buffer).
+// Shared by the fuzz target
 // and the unit tests; POSIX only (the file is a memory file opened by its
 // /proc path, and a returned handle is a malloc block).
 #pragma once

@@ -3,7 +3,10 @@
 // Its answers, code and record, are those of the same bytes in memory for
 // every input, it reads no more of a large file than the bytes the answer
 // depends on, and its failures are a whole-file read's.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <initializer_list>
@@ -297,6 +300,140 @@ TEST(InfoFromFile, AMultiMegabyteFileIsAnsweredFromItsFirst4KiB) {
     ASSERT_EQ(picture.result, Success);
     EXPECT_EQ(fault::counts().bytes_read, lossless.size());
     ReleaseHandles(&picture, LocalRelease);
+    EXPECT_TRUE(fault::Balanced());
+  }
+}
+
+// A file of size bytes, its holes zero and sparse on disk, with bytes placed
+// at offsets.
+struct Placed {
+  uint64_t at;
+  Bytes bytes;
+};
+
+bool WriteLaidOut(const std::string& path, uint64_t size, const std::vector<Placed>& pieces) {
+  if (!WriteSparseFile(path, size)) return false;
+  const int file = open(path.c_str(), O_WRONLY);
+  bool written = file >= 0;
+  for (const Placed& piece : pieces) {
+    written = written && pwrite(file, piece.bytes.data(), piece.bytes.size(),
+                                static_cast<off_t>(piece.at)) ==
+                             static_cast<ssize_t>(piece.bytes.size());
+  }
+  if (file >= 0) close(file);
+  return written;
+}
+
+// The same bytes in memory: the file mapped, so that a file of gigabytes
+// costs the pages libwebp looks at.
+Answer InfoFromMapping(const std::string& path, uint64_t size) {
+  const int file = open(path.c_str(), O_RDONLY);
+  void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0);
+  close(file);
+  if (mapped == MAP_FAILED) throw std::runtime_error("cannot map " + path);
+  Answer answer{};
+  memset(&answer.record, 0xAB, sizeof answer.record);
+  answer.result = GetPictureInfoW(static_cast<const char16_t*>(mapped),
+                                  static_cast<int32_t>(static_cast<uint32_t>(size)), MemoryFlag,
+                                  &answer.record);
+  munmap(mapped, size);
+  return answer;
+}
+
+Bytes RiffHeader(uint32_t riff_size) {
+  Bytes header = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'};
+  PutLittleEndian(&header[4], riff_size, 4);
+  return header;
+}
+
+Bytes ChunkHeader(const char* tag, uint32_t declared) {
+  return ChunkClaiming(tag, declared, {});
+}
+
+Bytes Joined(std::initializer_list<Bytes> parts) {
+  Bytes joined;
+  for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+  return joined;
+}
+
+// Layouts whose answer depends on sizes and a few headers, not on the bytes
+// between them, in files of up to 4 GiB - 257 bytes (the most a load takes).
+// Each is answered as the mapped file in memory is, with at most the stated
+// reads, each of one head into the one buffer: the chunks' contents, the
+// alpha data's among them, are stepped over, and what sizes alone decide is
+// decided from the first head.
+TEST(InfoFromFile, HostileLayoutsCostTheirHeadersAndNotTheirSize) {
+  constexpr uint64_t Largest = uint64_t{UINT32_MAX} - FileTailSize;
+  constexpr uint64_t GiB = uint64_t{1} << 30;
+  const Bytes lossy = EncodeLossy(MakePattern(37, 23, false));
+  const Bytes lossy_chunk = ChunkOf(lossy, "VP8 ");
+  const Bytes lossless_chunk = ChunkOf(EncodeLossless(MakePattern(37, 23, true)), "VP8L");
+  const Bytes bare_lossy(lossy_chunk.begin() + 8, lossy_chunk.end());
+  const Bytes bare_lossless(lossless_chunk.begin() + 8, lossless_chunk.end());
+  const auto whole = [](uint64_t size) { return static_cast<uint32_t>(size - 8); };
+  const auto at = [](uint64_t offset, const Bytes& bytes) { return Placed{offset, bytes}; };
+  const Bytes vp8x_alpha = Vp8x(0x10, 37, 23), vp8x = Vp8x(0, 37, 23);
+  const uint32_t big = 0x7FFFFFF0;  // an unknown or alpha chunk of 2 GiB, at offset 30
+  const uint64_t behind_big = 30 + 8 + big;
+  const struct {
+    const char* name;
+    uint64_t size;
+    std::vector<Placed> pieces;
+    int32_t result;
+    int reads;
+  } layouts[] = {
+      {"an EXIF chunk claiming 0xFFFFFF00 bytes, its sum with the VP8X wrapping", Largest,
+       {at(0, Joined({RiffHeader(0xFFFFFFF6), vp8x_alpha, ChunkHeader("EXIF", 0xFFFFFF00)}))},
+       Success, 1},
+      {"the same in a file of 256 MiB", 256 << 20,
+       {at(0, Joined({RiffHeader(0xFFFFFFF6), vp8x_alpha, ChunkHeader("EXIF", 0xFFFFFF00)}))},
+       Success, 1},
+      {"a RIFF size of 30, a 5000-byte chunk behind it", GiB,
+       {at(0, Joined({RiffHeader(30), vp8x, ChunkHeader("ZZZZ", 5000)}))}, BrokenData, 1},
+      {"a chunk size above the format's maximum", Largest,
+       {at(0, Joined({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ZZZZ", 0xFFFFFFF7)}))},
+       BrokenData, 1},
+      {"a bare lossy bitstream straight after the RIFF header", Largest,
+       {at(0, Joined({RiffHeader(whole(Largest)), bare_lossy}))}, Success, 1},
+      {"a bare lossless bitstream straight after the RIFF header", Largest,
+       {at(0, Joined({RiffHeader(whole(Largest)), bare_lossless}))}, Success, 1},
+      {"an image chunk claiming more than the RIFF size", 2 * GiB,
+       {at(0, Joined({RiffHeader(100), ChunkHeader("VP8L", 89)}))}, BrokenData, 1},
+      {"a 2 GiB ALPH chunk ahead of the image, no alpha flag", behind_big + lossy_chunk.size(),
+       {at(0, Joined({RiffHeader(whole(behind_big + lossy_chunk.size())), vp8x,
+                      ChunkHeader("ALPH", big)})),
+        at(behind_big, lossy_chunk)},
+       Success, 2},
+      {"the same ALPH chunk running 1 byte past the file's end", behind_big - 1,
+       {at(0, Joined({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ALPH", big)}))}, Success, 1},
+      {"a chunk ending 4 bytes short of the file's end", behind_big + 4,
+       {at(0, Joined({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ICCP", big)}))}, Success, 1},
+      {"three unknown chunks of 1 GiB ahead of a lossless image", 30 + 3 * (GiB + 8) + 100,
+       {at(0, Joined({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ZZZZ", GiB)})),
+        at(30 + GiB + 8, ChunkHeader("YYYY", GiB)), at(30 + 2 * (GiB + 8), ChunkHeader("XXXX", GiB)),
+        at(30 + 3 * (GiB + 8), lossless_chunk)},
+       Success, 4},
+      {"a canvas that disagrees with the image behind 2 GiB", behind_big + lossy_chunk.size(),
+       {at(0, Joined({RiffHeader(whole(Largest)), Vp8x(0, 38, 23), ChunkHeader("ICCP", big)})),
+        at(behind_big, lossy_chunk)},
+       BrokenData, 2},
+      {"an image chunk behind 2 GiB claiming more than the RIFF holds", behind_big + 100,
+       {at(0, Joined({RiffHeader(behind_big + 20), vp8x, ChunkHeader("ICCP", big)})),
+        at(behind_big, lossless_chunk)},
+       BrokenData, 2},
+  };
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("hostile.webp");
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(testing::Message() << layout.name << " (" << layout.size << " bytes)");
+    ASSERT_TRUE(WriteLaidOut(path, layout.size, layout.pieces));
+    const Answer in_memory = InfoFromMapping(path, layout.size);
+    EXPECT_EQ(in_memory.result, layout.result);
+    fault::Arm({});
+    EXPECT_EQ(InfoFromFile(path, true), in_memory);
+    EXPECT_LE(fault::counts().reads, layout.reads);
+    EXPECT_LE(fault::counts().bytes_read, layout.reads * Head);
+    EXPECT_EQ(fault::counts().largest_heap_request, Head + FileTailSize);
     EXPECT_TRUE(fault::Balanced());
   }
 }
