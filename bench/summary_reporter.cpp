@@ -112,23 +112,25 @@ void SummaryReporter::PrintInfoPairs() const {
   out << "\nGetPictureInfoW from a file, each large picture in turn with the 64 x 64 one"
          " (real time, us per call)\n";
   char line[256];
-  const char* layout = "%-18s %11s %11s %12s\n";
-  snprintf(line, sizeof line, layout, "picture", "large", "small", "large/small");
+  const char* layout = "%-18s %11s %11s %12s %9s %9s\n";
+  snprintf(line, sizeof line, layout, "picture", "large", "small", "large/small", "read KiB",
+           "held KiB");
   out << line;
   for (const auto& [name, result] : results_) {
     if (KindOf(name) != bench_kind::InfoPaired) continue;
-    std::string columns[3];
+    std::string columns[5];
     const char* counters[] = {bench_counter::InfoLargeMicroseconds,
                               bench_counter::InfoSmallMicroseconds,
-                              bench_counter::InfoLargePerSmall};
-    for (int at = 0; at < 3; ++at) {
+                              bench_counter::InfoLargePerSmall, bench_counter::InfoReadKibibytes,
+                              bench_counter::InfoHeldKibibytes};
+    for (int at = 0; at < 5; ++at) {
       const auto found = result.counters.find(counters[at]);
       if (found != result.counters.end()) {
         columns[at] = Format("%.2f", found->second);
       }
     }
     snprintf(line, sizeof line, layout, PictureOf(name).c_str(), columns[0].c_str(),
-             columns[1].c_str(), columns[2].c_str());
+             columns[1].c_str(), columns[2].c_str(), columns[3].c_str(), columns[4].c_str());
     out << line;
   }
 }

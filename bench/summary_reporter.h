@@ -35,6 +35,8 @@ constexpr const char* PairedFilePerBare = "file/bare";
 constexpr const char* InfoLargeMicroseconds = "large_us";
 constexpr const char* InfoSmallMicroseconds = "small_us";
 constexpr const char* InfoLargePerSmall = "large/small";
+constexpr const char* InfoReadKibibytes = "read_KiB";  // by one call on the large file
+constexpr const char* InfoHeldKibibytes = "held_KiB";  // the heap's peak during it
 // Of the throttled benchmark: ms per load, and the file load over the longer
 // of the read alone and the load from memory.
 constexpr const char* ThrottledFileMilliseconds = "file_ms";

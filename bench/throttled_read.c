@@ -1,5 +1,5 @@
-// The replacement of read: the system call itself, then a wait until the
-// bytes read would have arrived. Each descriptor's clock starts at its read
+// The replacement of read: the system call itself, counted, then a wait
+// until the bytes read would have arrived. Each descriptor's clock starts at its read
 // from offset 0 (the benchmark and the plug-in read every file from its
 // start); descriptors beyond the table pass through.
 #include "bench/throttled_read.h"
@@ -15,8 +15,11 @@ enum { TrackedDescriptors = 1024 };
 
 static double rate;  // bytes per second; 0: no throttle
 static struct timespec started[TrackedDescriptors];
+static unsigned long long delivered;
 
 void ThrottleReads(double bytes_per_second) { rate = bytes_per_second; }
+
+unsigned long long BytesRead(void) { return delivered; }
 
 static double Seconds(const struct timespec* time) {
   return (double)time->tv_sec + (double)time->tv_nsec * 1e-9;
@@ -28,6 +31,7 @@ REPLACEMENT ssize_t read(int descriptor, void* buffer, size_t count) {
     clock_gettime(CLOCK_MONOTONIC, &started[descriptor]);
   }
   const ssize_t got = syscall(SYS_read, descriptor, buffer, count);
+  if (got > 0) delivered += (unsigned long long)got;
   if (!tracked || got <= 0) return got;
   const off_t end = lseek(descriptor, 0, SEEK_CUR);
   const double arrival = Seconds(&started[descriptor]) + (double)end / rate;

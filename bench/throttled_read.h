@@ -3,7 +3,7 @@
 // While a rate is set, a file's bytes arrive at that rate from the moment its
 // first byte is asked for, as from a network share or a memory card reading
 // ahead: a read returns once its last byte has arrived, and a reader that
-// spends the wait decoding loses no time to it.
+// spends the wait decoding loses no time to it. Every read is counted.
 #pragma once
 
 #ifdef __cplusplus
@@ -12,6 +12,9 @@ extern "C" {
 
 // 0 turns the throttle off: reads pass straight through.
 void ThrottleReads(double bytes_per_second);
+
+// The bytes delivered by every read so far, throttled or not.
+unsigned long long BytesRead(void);
 
 #ifdef __cplusplus
 }

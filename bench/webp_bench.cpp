@@ -212,6 +212,15 @@ void MeasureInfoPaired(benchmark::State& state, const PluginEntries& plugin, con
   state.counters[bench_counter::InfoLargeMicroseconds] = seconds[0] * per_call;
   state.counters[bench_counter::InfoSmallMicroseconds] = seconds[1] * per_call;
   state.counters[bench_counter::InfoLargePerSmall] = seconds[0] / seconds[1];
+  // What one more call on the large file reads and holds.
+  const unsigned long long read_before = BytesRead();
+  const size_t live_before = CountedLiveBytes();
+  RestartCountedPeak();
+  InfoFromFile(plugin, large);
+  state.counters[bench_counter::InfoReadKibibytes] =
+      static_cast<double>(BytesRead() - read_before) / 1024;
+  state.counters[bench_counter::InfoHeldKibibytes] =
+      static_cast<double>(CountedPeakBytes() - live_before) / 1024;
 }
 
 // Every benchmark reports wall time, which is what a person opening a picture
@@ -299,6 +308,22 @@ void RegisterDetection(const PluginEntries& plugin, const Bytes& webp_head) {
   }
 }
 
+// For the information alone: 256 MiB, sparse, whose only chunk behind the
+// VP8X claims 4 GiB; its answer is the canvas, from the first 38 bytes.
+Subject HostileSubject(const std::string& folder) {
+  Bytes head = {'R', 'I', 'F', 'F', 0xF6, 0xFF, 0xFF, 0xFF, 'W', 'E', 'B', 'P',
+                'V', 'P', '8', 'X', 10,   0,    0,    0,    0x10, 0, 0, 0, 36, 0, 0, 22, 0, 0,
+                'E', 'X', 'I', 'F', 0x00, 0xFF, 0xFF, 0xFF};
+  const std::string path = folder + "/hostile_256mib.webp";
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (file < 0 || write(file, head.data(), head.size()) != static_cast<ssize_t>(head.size()) ||
+      ftruncate(file, off_t{256} << 20) != 0) {
+    fprintf(stderr, "webp-bench: cannot write %s\n", path.c_str());
+  }
+  if (file >= 0) close(file);
+  return Subject{BenchPicture{"hostile_256mib", path, std::move(head)}, Utf16(path), 0};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -326,6 +351,8 @@ int main(int argc, char** argv) {
   for (const auto& subject : subjects) {
     if (subject.get() != &small) RegisterInfoPaired(library.entries(), *subject, small);
   }
+  const Subject hostile = HostileSubject(WEBP_BENCH_PICTURES);
+  RegisterInfoPaired(library.entries(), hostile, small);
   RegisterDetection(library.entries(), small.picture.bytes);
 
   SummaryReporter reporter(isatty(STDOUT_FILENO) ? SummaryReporter::OO_ColorTabular

@@ -72,13 +72,13 @@ DWORD GetFileSize(HANDLE file, LPDWORD size_high) {
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read,
               LPOVERLAPPED /*overlapped*/) {
   // Windows reads a regular file until the count or the file's end; a pipe,
-  // socket or terminal gives what is there once some is, so only a regular
-  // file is read in a loop.
+  // socket or terminal gives what is there once some is. So a read that
+  // delivers less than asked goes on only on a regular file.
   const int descriptor = DescriptorOf(file);
-  struct stat status;
-  const bool whole = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
   auto* bytes = static_cast<unsigned char*>(buffer);
   DWORD total = 0;
+  bool whole = false;
+  bool known = false;
   while (total < count) {
     const ssize_t got = read(descriptor, bytes + total, count - total);
     if (got < 0 && errno == EINTR) continue;
@@ -87,7 +87,13 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read,
       return FALSE;  // errno holds the error
     }
     total += static_cast<DWORD>(got);
-    if (got == 0 || !whole) break;
+    if (got == 0 || total == count) break;
+    if (!known) {
+      struct stat status;
+      whole = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+      known = true;
+    }
+    if (!whole) break;
   }
   *count_read = total;
   return TRUE;
