@@ -34,7 +34,7 @@ class Walker {
         const uint64_t doubled = uint64_t{2} * reading_->read.size;
         read_ = ReadOn(reading_, doubled > end ? static_cast<uint32_t>(doubled) : end);
       } else {
-        read_ = ReadAt(reading_, offset, window_ > count ? window_ : count);
+        read_ = ReadAt(reading_, offset, window_);
       }
       if (read_ != Success || !Holds(offset, end)) return nullptr;
     }
@@ -102,7 +102,10 @@ ResultCode Walk(Walker* walk, WebPBitstreamFeatures* features) {
   Canvas canvas;
   bool alpha_chunk = false;
   uint32_t image_at = RiffHeaderSize;
-  if (IsChunkTag(head + RiffHeaderSize, "VP8X")) {
+  // The image chunk's header, or the first bytes of a bare bitstream straight
+  // after the RIFF header whose size is all the data's; held by the last fetch.
+  const uint8_t* chunk = head + RiffHeaderSize;
+  if (IsChunkTag(chunk, "VP8X")) {
     if (Le32(head + RiffHeaderSize + ChunkTagSize) != Vp8xPayloadSize) return BrokenData;
     const uint32_t payload_at = RiffHeaderSize + ChunkHeaderSize;
     if (size - payload_at < Vp8xPayloadSize) return BrokenData;
@@ -124,7 +127,7 @@ ResultCode Walk(Walker* walk, WebPBitstreamFeatures* features) {
     uint32_t total = ChunkTagSize + ChunkHeaderSize + Vp8xPayloadSize;
     for (;;) {
       if (size - at < ChunkHeaderSize) return CanvasAnswer(canvas, alpha_chunk, features);
-      const uint8_t* chunk = walk->Fetch(at, ChunkHeaderSize);
+      chunk = walk->Fetch(at, ChunkHeaderSize);
       if (chunk == nullptr) return walk->Stopped();
       const uint32_t chunk_size = Le32(chunk + ChunkTagSize);
       if (chunk_size > MaxChunkPayload) return BrokenData;
@@ -139,10 +142,6 @@ ResultCode Walk(Walker* walk, WebPBitstreamFeatures* features) {
     image_at = at;
   }
 
-  // The image chunk's header, or a bare bitstream straight after the RIFF
-  // header whose size is all the data's.
-  const uint8_t* chunk = walk->Fetch(image_at, ChunkHeaderSize);
-  if (chunk == nullptr) return walk->Stopped();
   bool lossless = false;
   uint32_t chunk_size = 0;
   uint32_t frame_at = image_at;

@@ -19,9 +19,10 @@ constexpr uint32_t ReadOnFromStart = 0;
 // The gate (a RIFF/WEBP signature and at least MinimumWebpSize bytes) and
 // WebPGetFeatures's answer for the whole of the file open in reading, as the
 // bytes libwebp looks at and the file's size decide them. window is
-// ReadOnFromStart, or the size of one read made where the walk looks next,
-// in place of what is held, the file's position moved past what the walk
-// steps over. Success with *features as libwebp fills them; BrokenData where
-// the gate or libwebp refuses the file; a read's failure. A read that finds
-// the file shorter than its size said starts the walk again on what it holds.
+// ReadOnFromStart, or the size (20 bytes or more) of one read made where the
+// walk looks next, in place of what is held, the file's position moved past
+// what the walk steps over. Success with *features as libwebp fills them;
+// BrokenData where the gate or libwebp refuses the file; a read's failure. A
+// read that finds the file shorter than its size said starts the walk again
+// on the shorter file.
 ResultCode WalkToFeatures(FileReading* reading, uint32_t window, WebPBitstreamFeatures* features);

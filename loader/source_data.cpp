@@ -38,11 +38,8 @@ ResultCode Reserve(FileReading* reading, uint32_t capacity) {
   if (capacity <= reading->capacity && reading->read.owned != nullptr) return Success;
   auto* buffer = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, capacity + FileTailSize));
   if (buffer == nullptr) return OutOfMemory;
-  const uint32_t held = reading->read.size;
-  if (held > 0) memcpy(buffer, reading->read.data, held);
-  memset(buffer + held, 0, FileTailSize);
   ReleaseSource(&reading->read);
-  reading->read = SourceData{buffer, held, buffer};
+  reading->read = SourceData{buffer, 0, buffer};
   reading->capacity = capacity;
   return Success;
 }
@@ -50,8 +47,7 @@ ResultCode Reserve(FileReading* reading, uint32_t capacity) {
 ResultCode ReadOn(FileReading* reading, uint32_t count) {
   const uint32_t left = reading->size > reading->at ? reading->size - reading->at : 0;
   if (count > left) count = left;
-  const ResultCode room = Reserve(reading, count);
-  if (room != Success) return room;
+  if (count > reading->capacity) count = reading->capacity;
   const uint32_t held = reading->read.size;
   if (count <= held) return Success;
   auto* buffer = static_cast<uint8_t*>(reading->read.owned);
@@ -68,6 +64,9 @@ ResultCode ReadAt(FileReading* reading, uint32_t offset, uint32_t count) {
   const bool there = offset == reading->at + reading->read.size;
   reading->at = offset;
   reading->read.size = 0;
+  const uint32_t left = reading->size > offset ? reading->size - offset : 0;
+  const ResultCode room = Reserve(reading, count < left ? count : left);
+  if (room != Success) return room;
   if (!there) {
     LARGE_INTEGER position;
     position.QuadPart = offset;

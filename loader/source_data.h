@@ -41,24 +41,26 @@ struct FileReading {
 // it reads. On failure nothing is held.
 ResultCode OpenReading(const char16_t* path, FileReading* reading);
 
-// Makes room for capacity bytes, keeping what is held; OutOfMemory when the
-// buffer cannot be had (what was held is kept).
+// Makes room for capacity bytes, where there is too little, in a new buffer
+// that holds nothing yet; OutOfMemory when it cannot be had (then the old
+// buffer and what it holds are kept).
 ResultCode Reserve(FileReading* reading, uint32_t capacity);
 
 // Reads on from the end of what is held, with one read, until count bytes
-// are held (never past the file's size), making room first when there is too
-// little. A read that delivers fewer bytes than asked has found the file's
-// end: a file that shrank since its size was queried is the bytes delivered.
-// FileError when the read fails; what was held is kept.
+// are held, never past the file's size or the buffer's room. A read that
+// delivers fewer bytes than asked has found the file's end: a file that
+// shrank since its size was queried is the bytes delivered. FileError when
+// the read fails; what was held is kept.
 ResultCode ReadOn(FileReading* reading, uint32_t count);
 
 // Reads count bytes from offset (fewer where the file ends) in place of what
-// is held, moving the file's position there first unless it is there.
-// FileError when the move or the read fails; then nothing is held.
+// is held, making room first and moving the file's position there unless it
+// is there. OutOfMemory when the room cannot be had; FileError when the move
+// or the read fails; on failure nothing is held.
 ResultCode ReadAt(FileReading* reading, uint32_t offset, uint32_t count);
 
-// Reads the rest of the file, to its size, when what is held starts at its
-// start.
+// Reads the rest of the file, to its size or the buffer's room, when what is
+// held starts at its start.
 ResultCode ReadToEnd(FileReading* reading);
 
 // Whether nothing is left to read behind what is held.

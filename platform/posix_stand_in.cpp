@@ -77,8 +77,6 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read,
   const int descriptor = DescriptorOf(file);
   auto* bytes = static_cast<unsigned char*>(buffer);
   DWORD total = 0;
-  bool whole = false;
-  bool known = false;
   while (total < count) {
     const ssize_t got = read(descriptor, bytes + total, count - total);
     if (got < 0 && errno == EINTR) continue;
@@ -87,26 +85,19 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read,
       return FALSE;  // errno holds the error
     }
     total += static_cast<DWORD>(got);
-    if (got == 0 || total == count) break;
-    if (!known) {
-      struct stat status;
-      whole = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-      known = true;
-    }
-    if (!whole) break;
+    struct stat status;
+    if (got == 0 || total == count || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+      break;
   }
   *count_read = total;
   return TRUE;
 }
 
-// Only moves from the file's start are made by the plug-in; a position past
-// the end is allowed, as on Windows, and a pipe refuses to move.
+// Moves from the file's start, the one way the plug-in moves (FILE_BEGIN).
+// A position past the end is allowed, a negative one fails, as on Windows;
+// a pipe cannot move.
 BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER new_position,
-                      DWORD method) {
-  if (method != FILE_BEGIN || distance.QuadPart < 0) {
-    SetLastError(EINVAL);
-    return FALSE;
-  }
+                      DWORD /*method*/) {
   const off_t position = lseek(DescriptorOf(file), static_cast<off_t>(distance.QuadPart), SEEK_SET);
   if (position < 0) return FALSE;  // errno holds the error
   if (new_position != nullptr) new_position->QuadPart = position;

@@ -146,16 +146,24 @@ TEST(FilePicture, TheDecodeRunsWhileTheFileIsRead) {
 }
 
 // Each read of a load failed in turn: FileError, after both reports once the
-// head was read, the out-parameters as they were, and nothing held.
+// head was read, the out-parameters as they were, and nothing held. A still
+// is read in many pieces; an animation in its head, then the rest at once.
 TEST(FilePicture, EachReadFailedInTurnAnswersFileError) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("still.webp");
-  for (const Still& still : Stills()) {
-    if (!Small(still)) continue;
+  std::vector<Still> files;
+  for (Still& still : Stills()) {
+    if (Small(still)) files.push_back(std::move(still));
+  }
+  files.push_back({"an animation longer than the head",
+                   EncodeAnimation({MakePattern(90, 70, true, 1), MakePattern(90, 70, true, 2)},
+                                   true)});
+  ASSERT_GT(files.back().bytes.size(), DefaultReadPieces.head);
+  for (const Still& still : files) {
     SCOPED_TRACE(still.name);
     ASSERT_TRUE(WriteFile(path, still.bytes));
     const int reads = ReadsOfACleanLoad(path, Uneven);
-    ASSERT_GT(reads, 3);
+    ASSERT_GT(reads, &still == &files.back() ? 1 : 3);
     for (int n = 1; n <= reads; ++n) {
       SCOPED_TRACE(testing::Message() << "read " << n << " of " << reads << " fails");
       fault::Plan read_fails;

@@ -356,6 +356,11 @@ Bytes Joined(std::initializer_list<Bytes> parts) {
   return joined;
 }
 
+Bytes AnotherVersion(Bytes lossless_bitstream) {
+  lossless_bitstream[4] |= 0x20;  // the version bits, above width, height and alpha
+  return lossless_bitstream;
+}
+
 // Layouts whose answer depends on sizes and a few headers, not on the bytes
 // between them, in files of up to 4 GiB - 257 bytes (the most a load takes).
 // Each is answered as the mapped file in memory is, with at most the stated
@@ -397,6 +402,9 @@ TEST(InfoFromFile, HostileLayoutsCostTheirHeadersAndNotTheirSize) {
        {at(0, Joined({RiffHeader(whole(Largest)), bare_lossy}))}, Success, 1},
       {"a bare lossless bitstream straight after the RIFF header", Largest,
        {at(0, Joined({RiffHeader(whole(Largest)), bare_lossless}))}, Success, 1},
+      {"the same with a version other than 0: neither lossless nor lossy", Largest,
+       {at(0, Joined({RiffHeader(whole(Largest)), AnotherVersion(bare_lossless)}))}, BrokenData,
+       1},
       {"an image chunk claiming more than the RIFF size", 2 * GiB,
        {at(0, Joined({RiffHeader(100), ChunkHeader("VP8L", 89)}))}, BrokenData, 1},
       {"a 2 GiB ALPH chunk ahead of the image, no alpha flag", behind_big + lossy_chunk.size(),
@@ -404,6 +412,8 @@ TEST(InfoFromFile, HostileLayoutsCostTheirHeadersAndNotTheirSize) {
                       ChunkHeader("ALPH", big)})),
         at(behind_big, lossy_chunk)},
        Success, 2},
+      {"the same ALPH chunk and no image: the canvas, with alpha", behind_big + 4,
+       {at(0, Joined({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ALPH", big)}))}, Success, 1},
       {"the same ALPH chunk running 1 byte past the file's end", behind_big - 1,
        {at(0, Joined({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ALPH", big)}))}, Success, 1},
       {"a chunk ending 4 bytes short of the file's end", behind_big + 4,
@@ -446,7 +456,8 @@ TEST(InfoFromFile, EachFailureOfTheReadAnswersItsCode) {
   const Input files[] = {
       {"shorter than the head", EncodeLossless(MakePattern(7, 5, true))},
       {"answered from the head", Followed(EncodeLossless(MakePattern(7, 5, true)), 3 * Head)},
-      {"read past a profile", WithMetadata(EncodeLossless(MakePattern(7, 5, true)), "ICCP", Filler(5 * Head))},
+      {"read past a profile",
+       WithMetadata(EncodeLossless(MakePattern(7, 5, true)), "ICCP", Filler(5 * Head))},
   };
   fault::Plan second_read_fails, move_fails;
   second_read_fails.fail_read_call = 2;
@@ -471,6 +482,27 @@ TEST(InfoFromFile, EachFailureOfTheReadAnswersItsCode) {
         EXPECT_TRUE(fault::Balanced()) << "the file closed and every buffer released once";
       }
     }
+  }
+}
+
+// A file that shrank before its read past a profile ends where that read
+// comes up short: the walk starts again on the bytes there are, and answers
+// as those bytes in memory do (here the canvas, the image chunk cut off).
+TEST(InfoFromFile, AFileFoundShorterPastTheHeadIsTheBytesItHolds) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("profiled.webp");
+  const Bytes file = WithMetadata(EncodeLossless(MakePattern(7, 5, true)), "ICCP", Filler(5 * Head));
+  const size_t image_at = 12 + 18 + 8 + 5 * Head;
+  ASSERT_EQ(memcmp(&file[image_at], "VP8L", 4), 0);
+  ASSERT_TRUE(WriteFile(path, file));
+  for (int delivered : {0, 3, 12}) {
+    SCOPED_TRACE(testing::Message() << "the read past the profile delivers " << delivered);
+    fault::Plan shrank;
+    shrank.cut_read_call = 2;
+    shrank.deliver_at_most = delivered;
+    fault::Arm(shrank);
+    EXPECT_EQ(InfoFromFile(path, true), InfoFromMemory(Cut(file, image_at + delivered), true));
+    EXPECT_TRUE(fault::Balanced());
   }
 }
 

@@ -353,6 +353,7 @@ TEST(FileSource, AShrunkenFileIsTheBytesDeliveredWithAZeroTail) {
   fault::Arm(shrinks);
   FileReading reading;
   ASSERT_EQ(OpenReading(Utf16(path).c_str(), &reading), Success);
+  ASSERT_EQ(Reserve(&reading, reading.size), Success);
   ASSERT_EQ(ReadToEnd(&reading), Success);
   EXPECT_TRUE(AllRead(reading)) << "a short read ends the file";
   CloseReading(&reading);
