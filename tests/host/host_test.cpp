@@ -138,9 +138,10 @@ TEST_F(Host, ReturnsEveryPictureByEveryEntry) {
   }
 }
 
-// Information from a file reads a head, then on past a colour profile to the
-// image chunk: the answers are those from memory, and a canvas that
-// disagrees with the image behind the profile is refused, as it is there.
+// Information from a file reads a head, then moves past a colour profile to
+// read the image chunk's header: the answers are those from memory, and a
+// canvas that disagrees with the image behind the profile is refused, as it
+// is there.
 TEST_F(Host, InformationFromAFileReadsOnPastAProfileAheadOfTheImage) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("profiled.webp");

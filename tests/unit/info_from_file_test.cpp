@@ -304,6 +304,35 @@ TEST(InfoFromFile, AMultiMegabyteFileIsAnsweredFromItsFirst4KiB) {
   }
 }
 
+// A host's record need be aligned for 4 bytes only, though the record's type
+// asks for 8: written there, from memory or from a file, it holds the bytes
+// of an aligned one, and the bytes around it are left alone.
+TEST(InfoFromFile, ARecordAlignedForFourBytesGetsTheBytesOfAnAlignedOne) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("picture.webp");
+  for (const Bytes& picture :
+       {EncodeLossy(MakePattern(33, 17, true)), EncodeLossless(MakePattern(9, 1, false))}) {
+    ASSERT_TRUE(WriteFile(path, picture));
+    const Answer aligned = InfoFromMemory(picture, true);
+    ASSERT_EQ(aligned.result, Success);
+    const auto size = static_cast<int32_t>(picture.size());
+    for (bool from_file : {false, true}) {
+      SCOPED_TRACE(from_file ? "from a file" : "from memory");
+      alignas(8) uint8_t buffer[4 + sizeof(PictureInfoRecord) + 4];
+      memset(buffer, 0xAB, sizeof buffer);
+      auto* record = reinterpret_cast<PictureInfoRecord*>(buffer + 4);
+      const int32_t result =
+          from_file ? GetPictureInfoW(Utf16(path).c_str(), 0, FileFlag, record)
+                    : GetPictureInfoW(reinterpret_cast<const char16_t*>(picture.data()), size,
+                                      MemoryFlag, record);
+      EXPECT_EQ(result, Success);
+      EXPECT_EQ(memcmp(buffer + 4, &aligned.record, sizeof aligned.record), 0);
+      EXPECT_EQ(Bytes(buffer, buffer + 4), Bytes(4, 0xAB));
+      EXPECT_EQ(Bytes(buffer + 36, buffer + 40), Bytes(4, 0xAB));
+    }
+  }
+}
+
 // A file of size bytes, its holes zero and sparse on disk, with bytes placed
 // at offsets.
 struct Placed {
