@@ -29,7 +29,8 @@ uint32_t NextCount(const FileReading& reading, uint32_t most) {
 // eighth of the image chunk reads them afresh. So the reads grow by an
 // eighth of what is held at least, and headers of any size are read at most
 // about 18 times, in all some 9 times their cost.
-ResultCode ReadUntilHeadersRead(FileReading* reading, const ReadPieces& pieces, bool* sound) {
+ResultCode ReadUntilHeadersRead(FileReading* reading, uint32_t image_chunk_at,
+                                const ReadPieces& pieces, bool* sound) {
   IncrementalDecode headers = IncrementalDecode::HeadersOnly();
   while (headers.Update(reading->read.data, reading->read.size) ==
              IncrementalDecode::State::MoreWanted &&
@@ -38,7 +39,7 @@ ResultCode ReadUntilHeadersRead(FileReading* reading, const ReadPieces& pieces, 
     uint32_t count = NextCount(*reading, std::max(pieces.most_before_decode, held / 8));
     // A read stops where libwebp first reads a lossless still's headers, so
     // that its decode starts as soon as it can.
-    const uint64_t headers_read = LosslessHeadersRead(reading->read.data, held);
+    const uint64_t headers_read = LosslessHeadersRead(reading->read.data, image_chunk_at);
     if (headers_read > held && headers_read < count) count = static_cast<uint32_t>(headers_read);
     const ResultCode read = ReadOn(reading, count);
     if (read != Success) return read;
@@ -54,17 +55,18 @@ ResultCode AnswerWhole(FileReading* reading, HLOCAL* header_handle, HLOCAL* bits
                          : Answer(reading->read, header_handle, bits_handle, LoadMode::Picture);
 }
 
-// A still with more of the file to read, whose features the bytes held give.
+// A still in a chunk of its own, with more of the file to read, whose
+// features and image chunk header the bytes held give.
 ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeatures& features,
-                                   const ReadPieces& pieces, HLOCAL* header_handle,
-                                   HLOCAL* bits_handle) {
+                                   uint32_t image_chunk_at, const ReadPieces& pieces,
+                                   HLOCAL* header_handle, HLOCAL* bits_handle) {
   bool sound = false;
-  ResultCode read = ReadUntilHeadersRead(reading, pieces, &sound);
+  ResultCode read = ReadUntilHeadersRead(reading, image_chunk_at, pieces, &sound);
   if (read != Success) return read;
   // The incremental decoder does not know where the file ends; a container
   // that claims more than the file holds is refused by the whole decode, so
   // its picture is not asked for.
-  if (!sound || DeclaredEnd(reading->read.data, reading->read.size) > reading->size) {
+  if (!sound || DeclaredEnd(reading->read.data, image_chunk_at) > reading->size) {
     return AnswerWhole(reading, header_handle, bits_handle);
   }
 
@@ -99,9 +101,8 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
     return BrokenData;
   }
   const SourceData& whole = reading->read;
-  const uint64_t image_at = ImageChunkAt(whole.data, whole.size);
-  const bool decoded =
-      finished && !PiecesMayChangeTheDecode(whole.data + image_at, whole.size - image_at);
+  const bool decoded = finished && !PiecesMayChangeTheDecode(whole.data + image_chunk_at,
+                                                             whole.size - image_chunk_at);
   const ResultCode result = CompleteBitmap(&bitmap, decoded, bitstream, header_handle, bits_handle);
   ReleasePictureBitstream(&bitstream);
   return result;
@@ -112,10 +113,13 @@ ResultCode ReadAndAnswer(FileReading* reading, const ReadPieces& pieces, HLOCAL*
   // The gate, as for the information, on the bytes read so far and as many
   // more as its answer depends on.
   WebPBitstreamFeatures features;
-  const ResultCode gate = WalkToFeatures(reading, ReadOnFromStart, &features);
+  uint32_t image_chunk_at = 0;
+  const ResultCode gate = WalkToFeatures(reading, ReadOnFromStart, &features, &image_chunk_at);
   if (gate != Success) return gate;
-  if (!features.has_animation && !AllRead(*reading)) {
-    return DecodeStillWhileReading(reading, features, pieces, header_handle, bits_handle);
+  // Animations, bare bitstreams and a canvas without its image are read whole.
+  if (image_chunk_at != 0 && !AllRead(*reading)) {
+    return DecodeStillWhileReading(reading, features, image_chunk_at, pieces, header_handle,
+                                   bits_handle);
   }
   return AnswerWhole(reading, header_handle, bits_handle);
 }

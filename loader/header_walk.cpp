@@ -90,7 +90,7 @@ bool ReadFrameHeader(bool lossless, uint32_t chunk_size, const uint8_t* frame,
 // One walk, as libwebp's ParseHeadersInternal goes with no header structure
 // asked for, on a file of walk.size() bytes. Offsets and sums are libwebp's
 // 32-bit ones, wrapping where its own do.
-ResultCode Walk(Walker* walk, WebPBitstreamFeatures* features) {
+ResultCode Walk(Walker* walk, WebPBitstreamFeatures* features, uint32_t* image_chunk_at) {
   const uint32_t size = walk->size();
   if (size < MinimumWebpSize) return BrokenData;
   const uint8_t* head = walk->Fetch(0, RiffHeaderSize + ChunkHeaderSize);
@@ -145,7 +145,8 @@ ResultCode Walk(Walker* walk, WebPBitstreamFeatures* features) {
   bool lossless = false;
   uint32_t chunk_size = 0;
   uint32_t frame_at = image_at;
-  if (IsImageChunk(chunk)) {
+  const bool tagged = IsImageChunk(chunk);
+  if (tagged) {
     chunk_size = Le32(chunk + ChunkTagSize);
     if (chunk_size > riff_size - RiffHeaderSize) return BrokenData;
     lossless = IsChunkTag(chunk, "VP8L");
@@ -172,16 +173,20 @@ ResultCode Walk(Walker* walk, WebPBitstreamFeatures* features) {
   const bool frame_alpha =
       canvas.found && !lossless ? (canvas.flags & AlphaFlag) != 0 : image.has_alpha != 0;
   features->has_alpha = frame_alpha || alpha_chunk;
+  if (tagged) *image_chunk_at = image_at;
   return Success;
 }
 
 }  // namespace
 
-ResultCode WalkToFeatures(FileReading* reading, uint32_t window, WebPBitstreamFeatures* features) {
+ResultCode WalkToFeatures(FileReading* reading, uint32_t window, WebPBitstreamFeatures* features,
+                          uint32_t* image_chunk_at) {
   for (;;) {
     Walker walk(reading, window);
     *features = WebPBitstreamFeatures{};
-    const ResultCode result = Walk(&walk, features);
+    uint32_t image_at = 0;
+    const ResultCode result = Walk(&walk, features, &image_at);
+    if (image_chunk_at != nullptr) *image_chunk_at = image_at;
     if (result != Success || reading->size == walk.size()) return result;
   }
 }

@@ -24,5 +24,8 @@ constexpr uint32_t ReadOnFromStart = 0;
 // what the walk steps over. Success with *features as libwebp fills them;
 // BrokenData where the gate or libwebp refuses the file; a read's failure. A
 // read that finds the file shorter than its size said starts the walk again
-// on the shorter file.
-ResultCode WalkToFeatures(FileReading* reading, uint32_t window, WebPBitstreamFeatures* features);
+// on the shorter file. *image_chunk_at, where given, is where the header of
+// the VP8 or VP8L chunk lies whose frame header gave the answer; 0 where
+// there is none (an animation, the canvas alone, a bare bitstream).
+ResultCode WalkToFeatures(FileReading* reading, uint32_t window, WebPBitstreamFeatures* features,
+                          uint32_t* image_chunk_at = nullptr);

@@ -62,13 +62,27 @@ Bytes Filler(size_t size) {
 struct Still {
   const char* name;
   Bytes bytes;
+  bool read_whole = false;  // decoded once all of it is read, not while
 };
+
+// A simple-format lossy file without its chunk header: libwebp takes the
+// bitstream straight after the RIFF header, its size all the data's. Its
+// byte 37 is set so that bytes 34 to 37, read as an extended file's first
+// chunk size, claim almost 4 GiB; the picture still decodes.
+Bytes BareBitstream(Bytes lossy) {
+  lossy.erase(lossy.begin() + 12, lossy.begin() + 20);
+  PutLittleEndian(&lossy[4], static_cast<uint32_t>(lossy.size() - 8), 4);
+  lossy[37] = 0xF0;
+  return lossy;
+}
 
 // Every kind of still, small enough to be read a byte at a time, and two
 // larger than the first read, which the shipped pieces read in many.
 std::vector<Still> Stills() {
   const Bytes lossless_alpha = EncodeLossless(MakePattern(21, 14, true));
   return {
+      {"a bare lossy bitstream straight after the RIFF header, read whole",
+       BareBitstream(EncodeLossy(MakePattern(23, 9, false))), true},
       {"lossy", EncodeLossy(MakePattern(23, 9, false))},
       {"lossy with alpha", EncodeLossy(MakePattern(18, 12, true))},
       {"lossless", EncodeLossless(MakePattern(19, 7, false))},
@@ -114,7 +128,8 @@ TEST(FilePicture, EveryStillArrivesAsFromMemoryWhateverThePieces) {
 
 // Before the last byte is read, libwebp has decoded most of the picture into
 // the bits handle: the rows it writes first (the top ones, at the end of the
-// bottom-up bits) are already those of the finished bitmap.
+// bottom-up bits) are already those of the finished bitmap. A still that is
+// read whole has no handle before then.
 TEST(FilePicture, TheDecodeRunsWhileTheFileIsRead) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("still.webp");
@@ -129,6 +144,10 @@ TEST(FilePicture, TheDecodeRunsWhileTheFileIsRead) {
     ASSERT_EQ(answer.result, Success);
     const Bytes& done = answer.bitmap.bitmap.bits;
     const Bytes& early = fault::counts().largest_local_snapshot;
+    if (still.read_whole) {
+      EXPECT_TRUE(early.empty()) << "no handle before the file is read";
+      continue;
+    }
     ASSERT_EQ(early.size(), done.size()) << "the bits handle existed before the last read";
     const size_t rows = static_cast<size_t>(answer.bitmap.bitmap.height);
     const size_t stride = done.size() / rows;
@@ -147,7 +166,8 @@ TEST(FilePicture, TheDecodeRunsWhileTheFileIsRead) {
 
 // Each read of a load failed in turn: FileError, after both reports once the
 // head was read, the out-parameters as they were, and nothing held. A still
-// is read in many pieces; an animation in its head, then the rest at once.
+// is read in many pieces; an animation or a bare bitstream in its head, then
+// the rest at once.
 TEST(FilePicture, EachReadFailedInTurnAnswersFileError) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("still.webp");
@@ -157,13 +177,14 @@ TEST(FilePicture, EachReadFailedInTurnAnswersFileError) {
   }
   files.push_back({"an animation longer than the head",
                    EncodeAnimation({MakePattern(90, 70, true, 1), MakePattern(90, 70, true, 2)},
-                                   true)});
+                                   true),
+                   true});
   ASSERT_GT(files.back().bytes.size(), DefaultReadPieces.head);
   for (const Still& still : files) {
     SCOPED_TRACE(still.name);
     ASSERT_TRUE(WriteFile(path, still.bytes));
     const int reads = ReadsOfACleanLoad(path, Uneven);
-    ASSERT_GT(reads, &still == &files.back() ? 1 : 3);
+    ASSERT_GT(reads, 1);
     for (int n = 1; n <= reads; ++n) {
       SCOPED_TRACE(testing::Message() << "read " << n << " of " << reads << " fails");
       fault::Plan read_fails;
