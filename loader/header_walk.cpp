@@ -127,7 +127,9 @@ ResultCode Walk(Walker* walk, WebPBitstreamFeatures* features, uint32_t* image_c
     uint32_t total = ChunkTagSize + ChunkHeaderSize + Vp8xPayloadSize;
     for (;;) {
       if (size - at < ChunkHeaderSize) return CanvasAnswer(canvas, alpha_chunk, features);
-      chunk = walk->Fetch(at, ChunkHeaderSize);
+      // With the frame header that follows an image chunk's, in one read.
+      const uint32_t ahead = ChunkHeaderSize + Vp8FrameHeaderSize;
+      chunk = walk->Fetch(at, size - at < ahead ? size - at : ahead);
       if (chunk == nullptr) return walk->Stopped();
       const uint32_t chunk_size = Le32(chunk + ChunkTagSize);
       if (chunk_size > MaxChunkPayload) return BrokenData;

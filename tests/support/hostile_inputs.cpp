@@ -237,6 +237,13 @@ std::vector<HostileInput> HostileInputs() {
       {"RIFF size 0", riff_claiming(lossless, 0), 3, 0, 0, 3, false},
       {"RIFF size 4: the WEBP tag alone", riff_claiming(lossless, 4), 3, 0, 0, 3, false},
       {"RIFF size exact, 100 bytes of garbage behind the file", trailing, 0, 16, 16, 0, true},
+      // Found by the fuzz target: read as an extended still, bytes 30 to 37
+      // are a chunk of almost 4 GiB.
+      {"41 bytes: a bare lossy bitstream for 10 x 16 straight after the RIFF header",
+       {'R',  'I',  'F',  'F',  0x1b, 0,    0,    0,    'W',  'E',  'B',  'P',  0x10, 0x02,
+        0x00, 0x9d, 0x01, 0x2a, 0x0a, 0x00, 0x10, 0x00, 0x00, 0x58, 0x58, 0x00, 0x4a, 0xff,
+        0xff, 0x3c, 0x47, 0x58, 0x00, 0xff, 0xff, 0x58, 0x00, 0xff, 0xff, 0x58, 0x58},
+       0, 10, 16, 0, true},
       {"animation, 100 bytes of garbage behind the file", animation_trailing, 0, 16, 16, 0, true},
       {"animation, RIFF size cutting the last frame",
        riff_claiming(small_animation, static_cast<uint32_t>(small_animation.size() - 8 - 40)), 0,

@@ -66,13 +66,10 @@ struct Still {
 };
 
 // A simple-format lossy file without its chunk header: libwebp takes the
-// bitstream straight after the RIFF header, its size all the data's. Its
-// byte 37 is set so that bytes 34 to 37, read as an extended file's first
-// chunk size, claim almost 4 GiB; the picture still decodes.
+// bitstream straight after the RIFF header, its size all the data's.
 Bytes BareBitstream(Bytes lossy) {
   lossy.erase(lossy.begin() + 12, lossy.begin() + 20);
   PutLittleEndian(&lossy[4], static_cast<uint32_t>(lossy.size() - 8), 4);
-  lossy[37] = 0xF0;
   return lossy;
 }
 
