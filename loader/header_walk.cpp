@@ -31,8 +31,10 @@ class Walker {
     const uint32_t end = offset + count;
     if (!Holds(offset, end)) {
       if (window_ == ReadOnFromStart) {
+        // Twice what is held may pass 4 GiB: it is bounded by the size first.
         const uint64_t doubled = uint64_t{2} * reading_->read.size;
-        read_ = ReadOn(reading_, doubled > end ? static_cast<uint32_t>(doubled) : end);
+        const uint64_t wanted = doubled > end ? doubled : end;
+        read_ = ReadOn(reading_, wanted < size_ ? static_cast<uint32_t>(wanted) : size_);
       } else {
         read_ = ReadAt(reading_, offset, window_);
       }
