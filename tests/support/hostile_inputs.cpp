@@ -225,10 +225,9 @@ std::vector<HostileInput> HostileInputs() {
       {"unknown chunk of size 0xFFFFFFFE before the image",
        Riff(Join({Vp8x(0, 16, 16), ChunkClaiming("ZZZZ", 0xFFFFFFFEu, {}), lossy_chunk})), 3, 0, 0,
        3, false},
-      {"a lossless chunk claiming 0xFFFFFF00 bytes behind a colour profile, the RIFF size at "
-       "its maximum: libwebp's 32-bit sum of the chunks wraps and lets it through",
-       riff_claiming(claiming(WithMetadata(lossless, "ICCP", Bytes(1000, 0x5A)), "VP8L",
-                              0xFFFFFF00u),
+      {"a lossy chunk claiming 0xFFFFFF00 bytes behind a colour profile, the RIFF size at its "
+       "maximum: libwebp's 32-bit sum of the chunks wraps and lets it through",
+       riff_claiming(claiming(WithMetadata(lossy, "ICCP", Bytes(1000, 0x5A)), "VP8 ", 0xFFFFFF00u),
                      0xFFFFFFF6u),
        0, 16, 16, 3, false},
 
