@@ -107,56 +107,31 @@ void SummaryReporter::PrintOtherEntries() const {
   }
 }
 
-void SummaryReporter::PrintInfoPairs() const {
+void SummaryReporter::PrintCounters(const char* title, const char* kind,
+                                    const char* first_header, int first_width,
+                                    const std::vector<CounterColumn>& columns) const {
   std::ostream& out = GetOutputStream();
-  out << "\nGetPictureInfoW from a file, each large picture in turn with the 64 x 64 one"
-         " (real time, us per call)\n";
-  char line[256];
-  const char* layout = "%-18s %11s %11s %12s %9s %9s\n";
-  snprintf(line, sizeof line, layout, "picture", "large", "small", "large/small", "read KiB",
-           "held KiB");
-  out << line;
-  for (const auto& [name, result] : results_) {
-    if (KindOf(name) != bench_kind::InfoPaired) continue;
-    std::string columns[5];
-    const char* counters[] = {bench_counter::InfoLargeMicroseconds,
-                              bench_counter::InfoSmallMicroseconds,
-                              bench_counter::InfoLargePerSmall, bench_counter::InfoReadKibibytes,
-                              bench_counter::InfoHeldKibibytes};
-    for (int at = 0; at < 5; ++at) {
-      const auto found = result.counters.find(counters[at]);
-      if (found != result.counters.end()) {
-        columns[at] = Format("%.2f", found->second);
-      }
-    }
-    snprintf(line, sizeof line, layout, PictureOf(name).c_str(), columns[0].c_str(),
-             columns[1].c_str(), columns[2].c_str(), columns[3].c_str(), columns[4].c_str());
-    out << line;
+  out << title;
+  char cell[128];
+  snprintf(cell, sizeof cell, "%-*s", first_width, first_header);
+  std::string line = cell;
+  for (const CounterColumn& column : columns) {
+    snprintf(cell, sizeof cell, " %*s", column.width, column.header);
+    line += cell;
   }
-}
-
-void SummaryReporter::PrintThrottled() const {
-  std::ostream& out = GetOutputStream();
-  out << "\nGetPictureW from a file read at a throttled rate, against the load from memory and"
-         " the read alone, in turn (real time, ms per load)\n";
-  char line[256];
-  const char* layout = "%-28s %10s %10s %10s %12s\n";
-  snprintf(line, sizeof line, layout, "picture/MB per s", "file", "memory", "read", "file/longer");
-  out << line;
+  out << line << "\n";
   for (const auto& [name, result] : results_) {
-    if (KindOf(name) != bench_kind::Throttled) continue;
-    std::string columns[4];
-    const char* counters[] = {
-        bench_counter::ThrottledFileMilliseconds, bench_counter::ThrottledMemoryMilliseconds,
-        bench_counter::ThrottledReadMilliseconds, bench_counter::ThrottledFilePerLonger};
-    for (int at = 0; at < 4; ++at) {
-      const auto found = result.counters.find(counters[at]);
-      if (found != result.counters.end())
-        columns[at] = Format(at < 3 ? "%.1f" : "%.3f", found->second);
+    if (KindOf(name) != kind) continue;
+    snprintf(cell, sizeof cell, "%-*s", first_width, PictureOf(name).c_str());
+    line = cell;
+    for (const CounterColumn& column : columns) {
+      const auto found = result.counters.find(column.counter);
+      const std::string value =
+          found == result.counters.end() ? std::string() : Format(column.format, found->second);
+      snprintf(cell, sizeof cell, " %*s", column.width, value.c_str());
+      line += cell;
     }
-    snprintf(line, sizeof line, layout, PictureOf(name).c_str(), columns[0].c_str(),
-             columns[1].c_str(), columns[2].c_str(), columns[3].c_str());
-    out << line;
+    out << line << "\n";
   }
 }
 
@@ -192,7 +167,20 @@ void SummaryReporter::Finalize() {
   GetOutputStream() << "\nRan on processors " << AllowedProcessors() << "\n";
   PrintLoads();
   PrintOtherEntries();
-  PrintInfoPairs();
-  PrintThrottled();
+  PrintCounters("\nGetPictureInfoW from a file, each large picture in turn with the 64 x 64 one"
+                " (real time, us per call)\n",
+                bench_kind::InfoPaired, "picture", 18,
+                {{"large", bench_counter::InfoLargeMicroseconds, "%.2f", 11},
+                 {"small", bench_counter::InfoSmallMicroseconds, "%.2f", 11},
+                 {"large/small", bench_counter::InfoLargePerSmall, "%.2f", 12},
+                 {"read KiB", bench_counter::InfoReadKibibytes, "%.2f", 9},
+                 {"held KiB", bench_counter::InfoHeldKibibytes, "%.2f", 9}});
+  PrintCounters("\nGetPictureW from a file read at a throttled rate, against the load from memory"
+                " and the read alone, in turn (real time, ms per load)\n",
+                bench_kind::Throttled, "picture/MB per s", 28,
+                {{"file", bench_counter::ThrottledFileMilliseconds, "%.1f", 10},
+                 {"memory", bench_counter::ThrottledMemoryMilliseconds, "%.1f", 10},
+                 {"read", bench_counter::ThrottledReadMilliseconds, "%.1f", 10},
+                 {"file/longer", bench_counter::ThrottledFilePerLonger, "%.3f", 12}});
   PrintPeaks();
 }

@@ -59,8 +59,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   const Result* Find(const std::string& kind, const std::string& picture) const;
   void PrintLoads() const;
   void PrintOtherEntries() const;
-  void PrintInfoPairs() const;
-  void PrintThrottled() const;
+  // One row per benchmark of a kind: its picture, then the counters.
+  struct CounterColumn {
+    const char* header;
+    const char* counter;
+    const char* format;
+    int width;
+  };
+  void PrintCounters(const char* title, const char* kind, const char* first_header,
+                     int first_width, const std::vector<CounterColumn>& columns) const;
   void PrintPeaks() const;
 
   // By benchmark name, so that the summary keeps one order however the runs
