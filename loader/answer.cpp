@@ -14,6 +14,12 @@ void Store(uint8_t* record, size_t offset, Field value) {
   memcpy(record + offset, &value, sizeof value);
 }
 
+// The gate: a RIFF/WEBP container whose header features libwebp accepts.
+bool ReadFeatures(const SourceData& source, WebPBitstreamFeatures* features) {
+  return source.size >= MinimumWebpSize && HasWebpSignature(source.data) &&
+         WebPGetFeatures(source.data, source.size, features) == VP8_STATUS_OK;
+}
+
 }  // namespace
 
 void WriteInfoRecord(const WebPBitstreamFeatures& features, void* record) {
@@ -26,11 +32,6 @@ void WriteInfoRecord(const WebPBitstreamFeatures& features, void* record) {
   Store<uint16_t>(bytes, offsetof(PictureInfoRecord, y_density), 96);
   Store<int16_t>(bytes, offsetof(PictureInfoRecord, colour_depth), features.has_alpha ? 32 : 24);
   Store<HLOCAL>(bytes, offsetof(PictureInfoRecord, info), nullptr);
-}
-
-bool ReadFeatures(const SourceData& source, WebPBitstreamFeatures* features) {
-  return source.size >= MinimumWebpSize && HasWebpSignature(source.data) &&
-         WebPGetFeatures(source.data, source.size, features) == VP8_STATUS_OK;
 }
 
 ResultCode Answer(const SourceData& source, void* destination, HLOCAL* bits_handle, LoadMode mode) {

@@ -12,9 +12,6 @@
 // stored byte by byte, and the gap at offset 22 is not written.
 void WriteInfoRecord(const WebPBitstreamFeatures& features, void* record);
 
-// The gate: a RIFF/WEBP container whose header features libwebp accepts.
-bool ReadFeatures(const SourceData& source, WebPBitstreamFeatures* features);
-
 // The answer of mode from all the data: destination is the PictureInfoRecord
 // in mode Info, else the header-handle out-parameter.
 ResultCode Answer(const SourceData& source, void* destination, HLOCAL* bits_handle, LoadMode mode);

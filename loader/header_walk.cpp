@@ -13,7 +13,6 @@ constexpr uint64_t MaxImageArea = uint64_t{1} << 32;
 constexpr uint32_t Vp8FrameHeaderSize = 10;
 constexpr uint32_t Vp8lFrameHeaderSize = 5;
 constexpr uint8_t Vp8lMagicByte = 0x2F;
-constexpr uint32_t AlphaFlag = 0x10;
 
 // The walk's reads of one file, and why it stopped short.
 class Walker {

@@ -13,7 +13,8 @@ constexpr uint32_t RiffHeaderSize = 12;  // "RIFF", size, "WEBP"
 constexpr uint32_t ChunkTagSize = 4;
 constexpr uint32_t ChunkHeaderSize = 8;  // tag, size
 constexpr uint32_t Vp8xChunkSize = 18;   // its header and 10 bytes of flags and canvas
-constexpr uint32_t AnimationFlag = 0x02;
+constexpr uint32_t AnimationFlag = 0x02;  // VP8X flags
+constexpr uint32_t AlphaFlag = 0x10;
 
 // "RIFF" at offset 0 and "WEBP" at offset 8. The RIFF size between them is
 // not examined.
