@@ -2,7 +2,7 @@
 
 #include "loader/answer.h"
 #include "loader/header_walk.h"
-#include "loader/source_data.h"
+#include "loader/file_reading.h"
 
 ResultCode InfoFromFile(const char16_t* path, void* record) {
   FileReading reading;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "loader/source_data.h"
+#include "loader/file_reading.h"
 #include "protocol/host_types.h"
 
 // The walk's reads go on from the file's start: what is held stays the file's

@@ -35,7 +35,8 @@ void ArmFailingAllocation(int n) {
 }
 
 // What a run that failed an allocation may leave: nothing touched before the
-// handles (an input buffer that cannot be had), the header null with the bits
+// handles (an input buffer that cannot be had: before the first report, or
+// after it where the buffer cannot grow as the file is read), the header null with the bits
 // as they were or null (a handle that cannot be had), or both untouched
 // (libwebp running out of memory: the data counts as broken).
 void ExpectFailureTableAnswer(const PictureCall& call) {
@@ -47,7 +48,6 @@ void ExpectFailureTableAnswer(const PictureCall& call) {
     case OutOfMemory:
       if (call.header == StaleHeader) {
         EXPECT_EQ(call.bits, StaleBits);
-        EXPECT_TRUE(call.progress.empty()) << "failed before the input was held";
       } else {
         EXPECT_EQ(call.header, nullptr);
         EXPECT_TRUE(call.bits == StaleBits || call.bits == nullptr);

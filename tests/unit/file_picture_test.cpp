@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "tests/support/crafted_container.h"
 #include "tests/support/fault_injection.h"
 #include "tests/unit/linked_entries.h"
 #include "tools/little_endian.h"
@@ -76,7 +77,9 @@ Bytes BareBitstream(Bytes lossy) {
 // Every kind of still, small enough to be read a byte at a time, and two
 // larger than the first read, which the shipped pieces read in many.
 std::vector<Still> Stills() {
-  const Bytes lossless_alpha = EncodeLossless(MakePattern(21, 14, true));
+  // Taller than the 16 rows libwebp's lossless decoder emits at a time, so
+  // that rows arrive before the last byte.
+  const Bytes lossless_alpha = EncodeLossless(MakePattern(21, 40, true));
   return {
       {"a bare lossy bitstream straight after the RIFF header, read whole",
        BareBitstream(EncodeLossy(MakePattern(23, 9, false))), true},
@@ -117,7 +120,16 @@ TEST(FilePicture, EveryStillArrivesAsFromMemoryWhateverThePieces) {
       const Answer answer = FromFile(path, pieces);
       ExpectSameAnswer(answer, expected);
       EXPECT_EQ(answer.progress.size(), 2u);
-      EXPECT_EQ(fault::counts().bytes_read, still.bytes.size());
+      // A bare bitstream is read whole; a still in a chunk no further than
+      // its chunk's end, where the shipped pieces end, or the first read.
+      const uint64_t size = still.bytes.size();
+      const uint64_t end = still.read_whole ? size
+                                            : std::max(ImageChunkEnd(still.bytes),
+                                                       std::min<uint64_t>(pieces.head, size));
+      EXPECT_LE(fault::counts().bytes_read, end);
+      if (pieces.head == DefaultReadPieces.head) {
+        EXPECT_EQ(fault::counts().bytes_read, end);
+      }
       EXPECT_TRUE(fault::Balanced());
     }
   }
