@@ -10,6 +10,7 @@
 
 #include "tests/support/crafted_container.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/laid_out_file.h"
 #include "tests/unit/linked_entries.h"
 #include "tools/little_endian.h"
 
@@ -44,6 +45,19 @@ Answer FromFile(const std::string& path, const ReadPieces& pieces) {
 
 Answer FromMemory(const Bytes& bytes) {
   return Finish(CallWithMemory(LinkedEntries(), Entry::GetPicture, true, bytes));
+}
+
+// The load of the file at path from memory: the file mapped, so that a file
+// of gigabytes costs the pages libwebp looks at.
+Answer FromMapping(const std::string& path) {
+  const MappedFile mapped(path);
+  PictureCall call;
+  call.header = StaleHeader;
+  call.bits = StaleBits;
+  call.result = GetPictureW(reinterpret_cast<const char16_t*>(mapped.data()),
+                            static_cast<uint32_t>(mapped.size()), MemoryFlag, &call.header,
+                            &call.bits, RecordProgress, ProgressOpaque(&call));
+  return Finish(call);
 }
 
 void ExpectSameAnswer(const Answer& from_file, const Answer& from_memory) {
@@ -269,6 +283,82 @@ TEST(FilePicture, DataBrokenHalfWayAnswersAsFromMemory) {
         EXPECT_TRUE(fault::Balanced());
       }
     }
+  }
+}
+
+// Layouts whose picture depends on a few of their bytes, in sparse files of
+// up to 4 GiB - 257 bytes (the most a load takes): each answers as the mapped
+// file does from memory, reads no more than the bytes stated (a still to its
+// image chunk's end, an animation to its RIFF chunk's end; the first read
+// whatever the layout), in reads of at most 2 MiB into a buffer that grows
+// with them, and closes the file before its decode ends.
+TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
+  constexpr uint64_t Largest = uint64_t{UINT32_MAX} - FileTailSize;
+  constexpr uint64_t GiB = uint64_t{1} << 30;
+  constexpr uint64_t Head = DefaultReadPieces.head;
+  const Bytes still = EncodeLossless(MakePattern(64, 64, true));
+  const Bytes image_chunk = ChunkOf(still, "VP8L");
+  const Bytes extended_head = Join({Vp8x(0x10, 64, 64), image_chunk});
+  const uint64_t extended_size = 12 + extended_head.size() + 8 + GiB;
+  const uint64_t extended_image_end = 12 + 18 + ImageChunkEnd(still) - 12;
+  const Bytes animation =
+      EncodeAnimation({MakePattern(128, 96, true, 1), MakePattern(128, 96, true, 2)}, false);
+  Bytes animation_claiming_more = animation;
+  PutLittleEndian(&animation_claiming_more[4], static_cast<uint32_t>(animation.size()), 4);
+  // The same bitstream in a chunk that says it holds half of it: libwebp's
+  // decode reads on past the chunk into the bytes behind it, and so does
+  // the load, to the file's end, the file opened again.
+  Bytes running_past = still;
+  const uint32_t payload = ReadLittleEndian32(&still[16]);
+  PutLittleEndian(&running_past[16], payload / 2, 4);
+  const auto at = [](uint64_t offset, const Bytes& bytes) { return Placed{offset, bytes}; };
+  const struct {
+    const char* name;
+    uint64_t size;
+    std::vector<Placed> pieces;
+    int32_t result;
+    uint64_t read;  // the bytes the answer needs; the first read may take more
+  } layouts[] = {
+      {"a 64 x 64 still followed by 1 GiB past its RIFF end", still.size() + GiB,
+       {at(0, still)}, Success, ImageChunkEnd(still)},
+      {"the same still in an extended file, a 1 GiB unknown chunk behind the image",
+       extended_size,
+       {at(0, Join({RiffHeader(static_cast<uint32_t>(extended_size - 8)), extended_head,
+                    ChunkHeader("ZZZZ", GiB)}))},
+       Success, extended_image_end},
+      {"the still in a file of 4 GiB - 257 bytes", Largest, {at(0, still)}, Success,
+       ImageChunkEnd(still)},
+      {"an animation followed by 1 GiB past its RIFF end", animation.size() + GiB,
+       {at(0, animation)}, Success, animation.size()},
+      {"an animation whose RIFF claims 2 bytes more than the file holds", animation.size(),
+       {at(0, animation_claiming_more)}, BrokenData, Head},
+      {"a still whose RIFF claims 2 GiB, in a file of 1 MiB", 1 << 20,
+       {at(0, Join({RiffHeader(2 * GiB), image_chunk}))}, BrokenData, Head},
+      {"3 GiB of zeros", 3 * GiB, {}, BrokenData, Head},
+      {"a lossless bitstream running past its chunk, 16 MiB behind it", still.size() + (16 << 20),
+       {at(0, running_past)}, Success, still.size() + (16 << 20)},
+  };
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("hostile.webp");
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(testing::Message() << layout.name << " (" << layout.size << " bytes)");
+    ASSERT_TRUE(WriteLaidOut(path, layout.size, layout.pieces));
+    const Answer from_memory = FromMapping(path);
+    EXPECT_EQ(from_memory.result, layout.result);
+    fault::Plan snapshot_at_close;
+    snapshot_at_close.snapshot_at_close = true;
+    fault::Arm(snapshot_at_close);
+    const Answer from_file = FromFile(path, DefaultReadPieces);
+    ExpectSameAnswer(from_file, from_memory);
+    const uint64_t read = std::max(layout.read, std::min(Head, layout.size));
+    EXPECT_EQ(fault::counts().bytes_read, read);
+    EXPECT_LE(fault::counts().largest_read_request, MostReadAtOnce);
+    EXPECT_LE(fault::counts().largest_heap_request, read + FileTailSize);
+    if (from_file.result == Success) {
+      EXPECT_FALSE(fault::counts().largest_local_snapshot == from_file.bitmap.bitmap.bits)
+          << "the file is closed before the picture is decoded";
+    }
+    EXPECT_TRUE(fault::Balanced());
   }
 }
 
