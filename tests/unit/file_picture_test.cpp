@@ -151,19 +151,33 @@ TEST(FilePicture, EveryStillArrivesAsFromMemoryWhateverThePieces) {
 
 // Before the last byte is read, libwebp has decoded most of the picture into
 // the bits handle: the rows it writes first (the top ones, at the end of the
-// bottom-up bits) are already those of the finished bitmap. A still that is
-// read whole has no handle before then.
+// bottom-up bits) are already those of the finished bitmap. The pictures are
+// several macroblock rows, and more than the 16 rows libwebp's lossless
+// decoder emits at a time, tall. A still that is read whole has no handle
+// before then. The clean load's handles are held meanwhile, so that the
+// load watched cannot be given a block that holds the picture already.
 TEST(FilePicture, TheDecodeRunsWhileTheFileIsRead) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("still.webp");
-  for (const Still& still : Stills()) {
-    if (!Small(still)) continue;
+  const Still tall[] = {
+      {"lossy", EncodeLossy(MakePattern(24, 96, false))},
+      {"lossy with alpha", EncodeLossy(MakePattern(24, 96, true))},
+      {"lossless with alpha", EncodeLossless(MakePattern(21, 64, true))},
+      {"a bare lossy bitstream, read whole",
+       BareBitstream(EncodeLossy(MakePattern(24, 96, false))), true},
+  };
+  for (const Still& still : tall) {
     SCOPED_TRACE(still.name);
+    ASSERT_TRUE(Small(still));
     ASSERT_TRUE(WriteFile(path, still.bytes));
+    fault::Arm({});
+    PictureCall clean = CallWithFileInPieces(path, EveryByte);
+    ASSERT_EQ(clean.result, Success);
     fault::Plan snapshot_at_last_read;
-    snapshot_at_last_read.snapshot_read_call = ReadsOfACleanLoad(path, EveryByte);
+    snapshot_at_last_read.snapshot_read_call = fault::counts().reads;
     fault::Arm(snapshot_at_last_read);
     const Answer answer = FromFile(path, EveryByte);
+    ReleaseHandles(&clean, LocalRelease);
     ASSERT_EQ(answer.result, Success);
     const Bytes& done = answer.bitmap.bitmap.bits;
     const Bytes& early = fault::counts().largest_local_snapshot;
@@ -184,6 +198,7 @@ TEST(FilePicture, TheDecodeRunsWhileTheFileIsRead) {
     size_t finished_rows = 0;
     while (finished_rows < rows && finished(finished_rows)) ++finished_rows;
     EXPECT_GE(2 * finished_rows, rows) << finished_rows << " of " << rows << " rows decoded";
+    EXPECT_LT(finished_rows, rows) << "the last rows wait for the last bytes";
   }
 }
 
