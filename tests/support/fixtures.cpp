@@ -14,10 +14,12 @@
 
 namespace {
 
-Bytes Encode(const Image& image, bool lossless, int quality) {
+Bytes Encode(const Image& image, bool lossless, int quality, int log2_partitions = 0) {
   WebPConfig config;
   if (!WebPConfigInit(&config)) throw std::runtime_error("WebPConfigInit");
   config.lossless = lossless ? 1 : 0;
+  config.partitions = log2_partitions;
+  config.low_memory = log2_partitions > 0 ? 1 : 0;  // how the encoder writes several partitions
   config.quality = static_cast<float>(quality);
   config.exact = 1;
   config.method = lossless ? 1 : 2;  // fast enough for many fixtures
@@ -78,6 +80,9 @@ Image MakePattern(int width, int height, bool with_alpha, uint32_t seed) {
 
 Bytes EncodeLossless(const Image& image) { return Encode(image, true, 100); }
 Bytes EncodeLossy(const Image& image, int quality) { return Encode(image, false, quality); }
+Bytes EncodeLossyInPartitions(const Image& image, int log2_partitions) {
+  return Encode(image, false, 80, log2_partitions);
+}
 
 Bytes MuxAnimation(int canvas_width, int canvas_height, const std::vector<PlacedFrame>& frames) {
   WebPMux* mux = WebPMuxNew();

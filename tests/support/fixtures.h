@@ -24,6 +24,8 @@ Image MakePattern(int width, int height, bool with_alpha, uint32_t seed = 1);
 // pixels too).
 Bytes EncodeLossless(const Image& image);
 Bytes EncodeLossy(const Image& image, int quality = 80);
+// Lossy, its tokens in 2^log2_partitions partitions (0 to 3).
+Bytes EncodeLossyInPartitions(const Image& image, int log2_partitions);
 
 // An animation built frame by frame with the muxer: each frame is a still
 // file placed at (x, y) on the canvas (offsets must be even).

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "loader/webp_decode.h"
 #include "tests/support/crafted_container.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/laid_out_file.h"
@@ -374,6 +375,44 @@ TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
           << "the file is closed before the picture is decoded";
     }
     EXPECT_TRUE(fault::Balanced());
+  }
+}
+
+// A lossy still whose last token partition starts with 0xFF, which no
+// encoder writes: libwebp's bool decoder may read it otherwise a byte at a
+// time near the end of the bytes given than 7 at a time, so a decode while
+// the file is read is not taken as the answer. The partition is found with
+// 1 token partition and with 8, the most a frame has, and the still read in
+// pieces arrives as from memory.
+TEST(FilePicture, ALastTokenPartitionStartingWith0xFFArrivesAsFromMemory) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("partitions.webp");
+  for (int log2_partitions : {0, 3}) {
+    const int partitions = 1 << log2_partitions;
+    SCOPED_TRACE(testing::Message() << partitions << " token partitions");
+    Bytes still = EncodeLossyInPartitions(MakePattern(48, 160, false), log2_partitions);
+    ASSERT_EQ(memcmp(&still[12], "VP8 ", 4), 0);
+    const size_t frame = 20;
+    const size_t first_partition = ReadLittleEndian(&still[frame], 3) >> 5;
+    const size_t sizes = frame + 10 + first_partition;
+    size_t last = sizes + 3 * static_cast<size_t>(partitions - 1);
+    for (int p = 0; p < partitions - 1; ++p) {
+      const size_t size = ReadLittleEndian(&still[sizes + 3 * static_cast<size_t>(p)], 3);
+      ASSERT_GT(size, 0u) << "partition " << p;
+      last += size;
+    }
+    ASSERT_LT(last, still.size()) << "the encoder wrote " << partitions << " partitions";
+    const Bytes chunk(still.begin() + 12, still.end());
+    EXPECT_FALSE(PiecesMayChangeTheDecode(chunk.data(), chunk.size())) << "as the encoder wrote it";
+    still[last] = 0xFF;
+    EXPECT_TRUE(PiecesMayChangeTheDecode(still.data() + 12, still.size() - 12));
+    ASSERT_TRUE(WriteFile(path, still));
+    const Answer expected = FromMemory(still);
+    for (const ReadPieces& pieces : {EveryByte, Uneven, DefaultReadPieces}) {
+      fault::Arm({});
+      ExpectSameAnswer(FromFile(path, pieces), expected);
+      EXPECT_TRUE(fault::Balanced());
+    }
   }
 }
 

@@ -437,22 +437,27 @@ TEST(InfoFromFile, EachFailureOfTheReadAnswersItsCode) {
 
 // A file that shrank before its read past a profile ends where that read
 // comes up short: the walk starts again on the bytes there are, and answers
-// as those bytes in memory do (here the canvas, the image chunk cut off).
+// as those bytes in memory do (here the canvas, the image chunk cut off),
+// for a lossless still and a lossy one (whose frame header is 10 bytes).
 TEST(InfoFromFile, AFileFoundShorterPastTheHeadIsTheBytesItHolds) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("profiled.webp");
-  const Bytes file = WithMetadata(EncodeLossless(MakePattern(7, 5, true)), "ICCP", Filler(5 * Head));
   const size_t image_at = 12 + 18 + 8 + 5 * Head;
-  ASSERT_EQ(memcmp(&file[image_at], "VP8L", 4), 0);
-  ASSERT_TRUE(WriteFile(path, file));
-  for (int delivered : {0, 3, 12}) {
-    SCOPED_TRACE(testing::Message() << "the read past the profile delivers " << delivered);
-    fault::Plan shrank;
-    shrank.cut_read_call = 2;
-    shrank.deliver_at_most = delivered;
-    fault::Arm(shrank);
-    EXPECT_EQ(InfoFromFile(path, true), InfoFromMemory(Cut(file, image_at + delivered), true));
-    EXPECT_TRUE(fault::Balanced());
+  for (const Bytes& still :
+       {EncodeLossless(MakePattern(7, 5, true)), EncodeLossy(MakePattern(7, 5, false))}) {
+    const Bytes file = WithMetadata(still, "ICCP", Filler(5 * Head));
+    ASSERT_EQ(memcmp(&file[image_at], "VP8", 3), 0);
+    ASSERT_TRUE(WriteFile(path, file));
+    for (int delivered : {0, 3, 12, 17}) {
+      SCOPED_TRACE(testing::Message() << (file[image_at + 3] == 'L' ? "lossless" : "lossy")
+                                      << ": the read past the profile delivers " << delivered);
+      fault::Plan shrank;
+      shrank.cut_read_call = 2;
+      shrank.deliver_at_most = delivered;
+      fault::Arm(shrank);
+      EXPECT_EQ(InfoFromFile(path, true), InfoFromMemory(Cut(file, image_at + delivered), true));
+      EXPECT_TRUE(fault::Balanced());
+    }
   }
 }
 
