@@ -14,7 +14,8 @@
 
 namespace {
 
-Bytes Encode(const Image& image, bool lossless, int quality, int log2_partitions = 0) {
+Bytes Encode(const Image& image, bool lossless, int quality, int method,
+             int log2_partitions = 0) {
   WebPConfig config;
   if (!WebPConfigInit(&config)) throw std::runtime_error("WebPConfigInit");
   config.lossless = lossless ? 1 : 0;
@@ -22,7 +23,7 @@ Bytes Encode(const Image& image, bool lossless, int quality, int log2_partitions
   config.low_memory = log2_partitions > 0 ? 1 : 0;  // how the encoder writes several partitions
   config.quality = static_cast<float>(quality);
   config.exact = 1;
-  config.method = lossless ? 1 : 2;  // fast enough for many fixtures
+  config.method = method;
   WebPPicture picture;
   if (!WebPPictureInit(&picture)) throw std::runtime_error("WebPPictureInit");
   picture.use_argb = lossless ? 1 : 0;
@@ -78,10 +79,13 @@ Image MakePattern(int width, int height, bool with_alpha, uint32_t seed) {
   return image;
 }
 
-Bytes EncodeLossless(const Image& image) { return Encode(image, true, 100); }
-Bytes EncodeLossy(const Image& image, int quality) { return Encode(image, false, quality); }
+Bytes EncodeLossless(const Image& image, LosslessEffort effort) {
+  // Methods 1 and 2 are fast enough for many fixtures.
+  return effort == LosslessEffort::Least ? Encode(image, true, 0, 0) : Encode(image, true, 100, 1);
+}
+Bytes EncodeLossy(const Image& image, int quality) { return Encode(image, false, quality, 2); }
 Bytes EncodeLossyInPartitions(const Image& image, int log2_partitions) {
-  return Encode(image, false, 80, log2_partitions);
+  return Encode(image, false, 80, 2, log2_partitions);
 }
 
 Bytes MuxAnimation(int canvas_width, int canvas_height, const std::vector<PlacedFrame>& frames) {

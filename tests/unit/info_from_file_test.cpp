@@ -225,7 +225,7 @@ TEST(InfoFromFile, AMultiMegabyteFileIsAnsweredFromItsFirst4KiB) {
   ASSERT_EQ(Head, 4096u);
   TemporaryDirectory directory;
   const std::string path = directory.Path("large.webp");
-  const Bytes lossless = EncodeLossless(MakePattern(1500, 1200, true));
+  const Bytes lossless = EncodeLossless(MakePattern(1500, 1200, true), LosslessEffort::Least);
   const Bytes exif = Filler(size_t{3} * 1000 * 1000);
   const Input files[] = {
       {"lossless 1500 x 1200", lossless},
