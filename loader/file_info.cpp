@@ -9,7 +9,7 @@ ResultCode InfoFromFile(const char16_t* path, void* record) {
   ResultCode result = OpenReading(path, &reading);
   if (result != Success) return result;
   WebPBitstreamFeatures features;
-  result = WalkToFeatures(&reading, InfoHeadSize, &features);
+  result = WalkToFeatures(&reading, WalkReads::InPlace, &features);
   CloseReading(&reading);
   ReleaseSource(&reading.read);
   if (result == Success) WriteInfoRecord(features, record);

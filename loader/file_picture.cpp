@@ -12,7 +12,6 @@
 #include "loader/find_bitstream.h"
 #include "loader/header_walk.h"
 #include "loader/still_layout.h"
-#include "loader/webp_container.h"
 #include "loader/webp_decode.h"
 
 namespace {
@@ -147,24 +146,27 @@ ResultCode ReadAndAnswer(FileReading* reading, const ReadPieces& pieces, HLOCAL*
   // The gate, as for the information, on the bytes read so far and as many
   // more as its answer depends on.
   WebPBitstreamFeatures features;
-  uint32_t image_chunk_at = 0;
-  const ResultCode gate = WalkToFeatures(reading, ReadOnFromStart, &features, &image_chunk_at);
+  WebpLayout layout;
+  const ResultCode gate = WalkToFeatures(reading, WalkReads::FromStart, &features, &layout);
   if (gate != Success) return gate;
-  if (image_chunk_at != 0) {
-    return DecodeStillWhileReading(reading, features, image_chunk_at, pieces, header_handle,
-                                   bits_handle);
+  switch (layout.kind) {
+    case WebpLayout::Kind::Still:
+      return DecodeStillWhileReading(reading, features, layout.image_chunk_at, pieces,
+                                     header_handle, bits_handle);
+    case WebpLayout::Kind::Animation: {
+      // libwebp's demuxer reads nothing past the RIFF chunk's end, and takes
+      // no file that ends before it.
+      const uint64_t riff_end = RiffEnd(reading->read.data);
+      if (riff_end > reading->size) return BrokenData;
+      return AnswerFrom(reading, static_cast<uint32_t>(riff_end), header_handle, bits_handle);
+    }
+    case WebpLayout::Kind::Canvas:
+      // libwebp's decode, which has all the data, finds too little of it.
+      return BrokenData;
+    case WebpLayout::Kind::BareBitstream:
+      break;
   }
-  if (features.has_animation) {
-    // libwebp's demuxer reads nothing past the RIFF chunk's end, and takes
-    // no file that ends before it.
-    const uint64_t riff_end = RiffEnd(reading->read.data);
-    if (riff_end > reading->size) return BrokenData;
-    return AnswerFrom(reading, static_cast<uint32_t>(riff_end), header_handle, bits_handle);
-  }
-  // An extended file whose image's frame header is not in it: libwebp's
-  // decode, which has all the data, finds too little of it.
-  if (IsChunkTag(reading->read.data + RiffHeaderSize, "VP8X")) return BrokenData;
-  // A bare bitstream after the RIFF header: its length is the file's.
+  // Its length is the file's.
   return AnswerFrom(reading, reading->size, header_handle, bits_handle);
 }
 
