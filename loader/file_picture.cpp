@@ -11,7 +11,7 @@
 #include "loader/decode_into_handles.h"
 #include "loader/find_bitstream.h"
 #include "loader/header_walk.h"
-#include "loader/still_layout.h"
+#include "loader/webp_container.h"
 #include "loader/webp_decode.h"
 
 namespace {

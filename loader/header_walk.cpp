@@ -9,14 +9,6 @@
 
 namespace {
 
-// libwebp's further constants (src/webp/format_constants.h).
-constexpr uint32_t Vp8xPayloadSize = Vp8xChunkSize - ChunkHeaderSize;
-constexpr uint32_t MaxChunkPayload = ~0u - ChunkHeaderSize - 1;
-constexpr uint64_t MaxImageArea = uint64_t{1} << 32;
-constexpr uint32_t Vp8FrameHeaderSize = 10;
-constexpr uint32_t Vp8lFrameHeaderSize = 5;
-constexpr uint8_t Vp8lMagicByte = 0x2F;
-
 // How one walk ended: with libwebp's answer, or short of it because a read
 // found the file shorter than its size said (the walk starts again on the
 // bytes there are) or failed.
@@ -176,7 +168,7 @@ WalkEnd Walk(Walker* walk, WebPBitstreamFeatures* features, WebpLayout* layout) 
     chunk_size = size - image_at;
     lossless = chunk[0] == Vp8lMagicByte && (chunk[4] >> 5) == 0;  // VP8LCheckSignature
   }
-  features->format = lossless ? 2 : 1;
+  features->format = lossless ? LosslessFormat : LossyFormat;
   const uint32_t header = lossless ? Vp8lFrameHeaderSize : Vp8FrameHeaderSize;
   if (size - frame_at < header) {
     return canvas.found ? CanvasAnswer(canvas, alpha_chunk, features) : Refused;

@@ -1,6 +1,4 @@
 // The ends a file's RIFF header and a still's image chunk header declare.
-#include "loader/still_layout.h"
-
 #include "loader/webp_container.h"
 
 uint64_t RiffEnd(const uint8_t* data) { return ChunkHeaderSize + uint64_t{Le32(data + ChunkTagSize)}; }
