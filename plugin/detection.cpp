@@ -1,5 +1,5 @@
-#include "plugin/detection.h"
-
+// The detection entries, IsSupportedW and IsSupported: whether the plug-in
+// reads a file, by the signature at its head, else by its name's extension.
 #include <cstring>
 
 #include "loader/webp_container.h"
