@@ -47,8 +47,9 @@ Head ExamineHead(uintptr_t head_or_handle) {
 
 }  // namespace
 
-// The two entries share their work through ExamineHead, never by calling each
-// other: an exported name may resolve to another module's entry.
+// The two entries share internal functions (ExamineHead, HasWebpExtension)
+// and never call an exported name, which may resolve to another module's
+// entry.
 int32_t IsSupportedW(const char16_t* name, uintptr_t head_or_handle) {
   switch (ExamineHead(head_or_handle)) {
     case Head::Signed:
