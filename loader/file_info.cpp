@@ -1,8 +1,8 @@
 #include "loader/file_info.h"
 
 #include "loader/answer.h"
-#include "loader/header_walk.h"
 #include "loader/file_reading.h"
+#include "loader/header_walk.h"
 
 ResultCode InfoFromFile(const char16_t* path, void* record) {
   FileReading reading;

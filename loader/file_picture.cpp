@@ -81,8 +81,8 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
                                    HLOCAL* header_handle, HLOCAL* bits_handle) {
   // libwebp decodes no file shorter than its RIFF header and its image chunk
   // header declare, though its features and headers may read well.
-  const uint64_t declared_end = std::max(RiffEnd(reading->read.data),
-                                         ImageChunkEnd(reading->read.data, image_chunk_at));
+  const uint64_t declared_end =
+      std::max(RiffEnd(reading->read.data), ImageChunkEnd(reading->read.data, image_chunk_at));
   if (declared_end > reading->size) return BrokenData;
   const auto image_end = static_cast<uint32_t>(ImageChunkEnd(reading->read.data, image_chunk_at));
   if (Holds(*reading, image_end)) CloseReading(reading);
@@ -103,8 +103,8 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
     while (decode->Update(reading->read.data, reading->read.size) ==
                IncrementalDecode::State::MoreWanted &&
            !Holds(*reading, image_end)) {
-      read = ReadPiece(reading, NextCount(*reading, pieces.most_while_decoding, image_end),
-                       image_end);
+      read =
+          ReadPiece(reading, NextCount(*reading, pieces.most_while_decoding, image_end), image_end);
       if (read != Success) {
         DiscardBitmap(&bitmap);
         return read;
@@ -120,9 +120,9 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
   PictureBitstream still = {reading->read.data, reading->read.size, features.width,
                             features.height,    bytes_per_pixel,    nullptr};
   const SourceData& held = reading->read;
-  const bool decoded = decode && decode->state() == IncrementalDecode::State::Done &&
-                       !PiecesMayChangeTheDecode(held.data + image_chunk_at,
-                                                 held.size - image_chunk_at);
+  const bool decoded =
+      decode && decode->state() == IncrementalDecode::State::Done &&
+      !PiecesMayChangeTheDecode(held.data + image_chunk_at, held.size - image_chunk_at);
   decode.reset();  // libwebp's memory goes before a whole decode may need its own
   if (decoded || bitmap.failure != PendingBitmap::Failure::None) {
     return CompleteBitmap(&bitmap, decoded, still, header_handle, bits_handle);

@@ -26,10 +26,12 @@ bool MoveTo(HANDLE handle, uint32_t offset) {
 ResultCode MakeRoom(FileReading* reading, uint32_t needed, uint32_t most) {
   if (needed <= reading->capacity && reading->read.owned != nullptr) return Success;
   const uint64_t doubled = uint64_t{2} * reading->capacity;
-  const auto capacity = static_cast<uint32_t>(std::min<uint64_t>(most, std::max<uint64_t>(needed, doubled)));
-  void* buffer = reading->read.owned == nullptr
-                     ? HeapAlloc(GetProcessHeap(), 0, capacity + FileTailSize)
-                     : HeapReAlloc(GetProcessHeap(), 0, reading->read.owned, capacity + FileTailSize);
+  const auto capacity =
+      static_cast<uint32_t>(std::min<uint64_t>(most, std::max<uint64_t>(needed, doubled)));
+  void* buffer =
+      reading->read.owned == nullptr
+          ? HeapAlloc(GetProcessHeap(), 0, capacity + FileTailSize)
+          : HeapReAlloc(GetProcessHeap(), 0, reading->read.owned, capacity + FileTailSize);
   if (buffer == nullptr) return OutOfMemory;
   reading->read.data = static_cast<const uint8_t*>(buffer);
   reading->read.owned = buffer;
@@ -108,9 +110,7 @@ ResultCode ReadAt(FileReading* reading, uint32_t offset, uint32_t count) {
 
 ResultCode ReadToEnd(FileReading* reading) { return ReadOn(reading, reading->size); }
 
-bool AllRead(const FileReading& reading) {
-  return reading.at + reading.read.size == reading.size;
-}
+bool AllRead(const FileReading& reading) { return reading.at + reading.read.size == reading.size; }
 
 void CloseReading(FileReading* reading) {
   if (reading->handle == INVALID_HANDLE_VALUE) return;

@@ -187,7 +187,7 @@ WalkEnd Walk(Walker* walk, WebPBitstreamFeatures* features, WebpLayout* layout) 
       canvas.found && !lossless ? (canvas.flags & AlphaFlag) != 0 : image.has_alpha != 0;
   features->has_alpha = frame_alpha || alpha_chunk;
   *layout = tagged ? WebpLayout{WebpLayout::Kind::Still, image_at}
-                  : WebpLayout{WebpLayout::Kind::BareBitstream, 0};
+                   : WebpLayout{WebpLayout::Kind::BareBitstream, 0};
   return Accepted;
 }
 

@@ -1,7 +1,9 @@
 // The ends a file's RIFF header and a still's image chunk header declare.
 #include "loader/webp_container.h"
 
-uint64_t RiffEnd(const uint8_t* data) { return ChunkHeaderSize + uint64_t{Le32(data + ChunkTagSize)}; }
+uint64_t RiffEnd(const uint8_t* data) {
+  return ChunkHeaderSize + uint64_t{Le32(data + ChunkTagSize)};
+}
 
 uint64_t ImageChunkEnd(const uint8_t* data, uint32_t image_chunk_at) {
   return uint64_t{image_chunk_at} + ChunkHeaderSize + Le32(data + image_chunk_at + ChunkTagSize);

@@ -14,8 +14,7 @@
 
 namespace {
 
-Bytes Encode(const Image& image, bool lossless, int quality, int method,
-             int log2_partitions = 0) {
+Bytes Encode(const Image& image, bool lossless, int quality, int method, int log2_partitions = 0) {
   WebPConfig config;
   if (!WebPConfigInit(&config)) throw std::runtime_error("WebPConfigInit");
   config.lossless = lossless ? 1 : 0;

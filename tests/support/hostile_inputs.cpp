@@ -84,7 +84,8 @@ std::vector<HostileInput> HostileInputs() {
   Bytes huge_lossy_alpha = lossy_alpha;  // the canvas and the frame both grown
   {
     const size_t vp8x = ChunkAt(huge_lossy_alpha, "VP8X");
-    for (int i = 0; i < 2; ++i) PutLittleEndian(&huge_lossy_alpha[vp8x + 12 + size_t{3} * i], side - 1, 3);
+    for (int i = 0; i < 2; ++i)
+      PutLittleEndian(&huge_lossy_alpha[vp8x + 12 + size_t{3} * i], side - 1, 3);
     SetLossySize(&huge_lossy_alpha, ChunkAt(huge_lossy_alpha, "VP8 ") + ChunkHeaderSize, side,
                  side);
   }
@@ -208,7 +209,11 @@ std::vector<HostileInput> HostileInputs() {
        {'R',  'I',  'F',  'F',  0x1b, 0,    0,    0,    'W',  'E',  'B',  'P',  0x10, 0x02,
         0x00, 0x9d, 0x01, 0x2a, 0x0a, 0x00, 0x10, 0x00, 0x00, 0x58, 0x58, 0x00, 0x4a, 0xff,
         0xff, 0x3c, 0x47, 0x58, 0x00, 0xff, 0xff, 0x58, 0x00, 0xff, 0xff, 0x58, 0x58},
-       0, 10, 16, 0, true},
+       0,
+       10,
+       16,
+       0,
+       true},
       {"animation, 100 bytes of garbage behind the file", animation_trailing, 0, 16, 16, 0, true},
       {"animation, RIFF size cutting the last frame",
        riff_claiming(small_animation, static_cast<uint32_t>(small_animation.size() - 8 - 40)), 0,

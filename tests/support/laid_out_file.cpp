@@ -13,9 +13,9 @@ bool WriteLaidOut(const std::string& path, uint64_t size, const std::vector<Plac
   const int file = open(path.c_str(), O_WRONLY);
   bool written = file >= 0;
   for (const Placed& piece : pieces) {
-    written = written && pwrite(file, piece.bytes.data(), piece.bytes.size(),
-                                static_cast<off_t>(piece.at)) ==
-                             static_cast<ssize_t>(piece.bytes.size());
+    written = written &&
+              pwrite(file, piece.bytes.data(), piece.bytes.size(), static_cast<off_t>(piece.at)) ==
+                  static_cast<ssize_t>(piece.bytes.size());
   }
   if (file >= 0) close(file);
   return written;

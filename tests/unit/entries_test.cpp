@@ -56,10 +56,10 @@ TEST(Entries, TheOffsetIsIgnoredForAPictureFromAFile) {
       PictureCall call;
       call.header = StaleHeader;
       call.bits = StaleBits;
-      call.result = wide ? GetPictureW(wide_path.c_str(), offset, FileFlag, &call.header,
-                                       &call.bits, nullptr, 0)
-                         : GetPicture(path.c_str(), offset, FileFlag, &call.header, &call.bits,
-                                      nullptr, 0);
+      call.result =
+          wide ? GetPictureW(wide_path.c_str(), offset, FileFlag, &call.header, &call.bits, nullptr,
+                             0)
+               : GetPicture(path.c_str(), offset, FileFlag, &call.header, &call.bits, nullptr, 0);
       ASSERT_EQ(call.result, Success);
       const ReturnedBitmap returned = ReadReturnedBitmap(call);
       EXPECT_EQ(returned.header, expected.header);

@@ -56,8 +56,8 @@ Answer FromMapping(const std::string& path) {
   call.header = StaleHeader;
   call.bits = StaleBits;
   call.result = GetPictureW(reinterpret_cast<const char16_t*>(mapped.data()),
-                            static_cast<uint32_t>(mapped.size()), MemoryFlag, &call.header,
-                            &call.bits, RecordProgress, ProgressOpaque(&call));
+                            static_cast<int32_t>(static_cast<uint32_t>(mapped.size())), MemoryFlag,
+                            &call.header, &call.bits, RecordProgress, ProgressOpaque(&call));
   return Finish(call);
 }
 
@@ -164,8 +164,8 @@ TEST(FilePicture, TheDecodeRunsWhileTheFileIsRead) {
       {"lossy", EncodeLossy(MakePattern(24, 96, false))},
       {"lossy with alpha", EncodeLossy(MakePattern(24, 96, true))},
       {"lossless with alpha", EncodeLossless(MakePattern(21, 64, true))},
-      {"a bare lossy bitstream, read whole",
-       BareBitstream(EncodeLossy(MakePattern(24, 96, false))), true},
+      {"a bare lossy bitstream, read whole", BareBitstream(EncodeLossy(MakePattern(24, 96, false))),
+       true},
   };
   for (const Still& still : tall) {
     SCOPED_TRACE(still.name);
@@ -214,10 +214,9 @@ TEST(FilePicture, EachReadFailedInTurnAnswersFileError) {
   for (Still& still : Stills()) {
     if (Small(still)) files.push_back(std::move(still));
   }
-  files.push_back({"an animation longer than the head",
-                   EncodeAnimation({MakePattern(90, 70, true, 1), MakePattern(90, 70, true, 2)},
-                                   true),
-                   true});
+  files.push_back(
+      {"an animation longer than the head",
+       EncodeAnimation({MakePattern(90, 70, true, 1), MakePattern(90, 70, true, 2)}, true), true});
   ASSERT_GT(files.back().bytes.size(), DefaultReadPieces.head);
   for (const Still& still : files) {
     SCOPED_TRACE(still.name);
@@ -335,24 +334,43 @@ TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
     int32_t result;
     uint64_t read;  // the bytes the answer needs; the first read may take more
   } layouts[] = {
-      {"a 64 x 64 still followed by 1 GiB past its RIFF end", still.size() + GiB,
-       {at(0, still)}, Success, ImageChunkEnd(still)},
+      {"a 64 x 64 still followed by 1 GiB past its RIFF end",
+       still.size() + GiB,
+       {at(0, still)},
+       Success,
+       ImageChunkEnd(still)},
       {"the same still in an extended file, a 1 GiB unknown chunk behind the image",
        extended_size,
        {at(0, Join({RiffHeader(static_cast<uint32_t>(extended_size - 8)), extended_head,
                     ChunkHeader("ZZZZ", GiB)}))},
-       Success, extended_image_end},
-      {"the still in a file of 4 GiB - 257 bytes", Largest, {at(0, still)}, Success,
+       Success,
+       extended_image_end},
+      {"the still in a file of 4 GiB - 257 bytes",
+       Largest,
+       {at(0, still)},
+       Success,
        ImageChunkEnd(still)},
-      {"an animation followed by 1 GiB past its RIFF end", animation.size() + GiB,
-       {at(0, animation)}, Success, animation.size()},
-      {"an animation whose RIFF claims 2 bytes more than the file holds", animation.size(),
-       {at(0, animation_claiming_more)}, BrokenData, Head},
-      {"a still whose RIFF claims 2 GiB, in a file of 1 MiB", 1 << 20,
-       {at(0, Join({RiffHeader(2 * GiB), image_chunk}))}, BrokenData, Head},
+      {"an animation followed by 1 GiB past its RIFF end",
+       animation.size() + GiB,
+       {at(0, animation)},
+       Success,
+       animation.size()},
+      {"an animation whose RIFF claims 2 bytes more than the file holds",
+       animation.size(),
+       {at(0, animation_claiming_more)},
+       BrokenData,
+       Head},
+      {"a still whose RIFF claims 2 GiB, in a file of 1 MiB",
+       1 << 20,
+       {at(0, Join({RiffHeader(2 * GiB), image_chunk}))},
+       BrokenData,
+       Head},
       {"3 GiB of zeros", 3 * GiB, {}, BrokenData, Head},
-      {"a lossless bitstream running past its chunk, 16 MiB behind it", still.size() + (16 << 20),
-       {at(0, running_past)}, Success, still.size() + (16 << 20)},
+      {"a lossless bitstream running past its chunk, 16 MiB behind it",
+       still.size() + (16 << 20),
+       {at(0, running_past)},
+       Success,
+       still.size() + (16 << 20)},
   };
   TemporaryDirectory directory;
   const std::string path = directory.Path("hostile.webp");
