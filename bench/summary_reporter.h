@@ -37,13 +37,17 @@ constexpr const char* InfoSmallMicroseconds = "small_us";
 constexpr const char* InfoLargePerSmall = "large/small";
 constexpr const char* InfoReadKibibytes = "read_KiB";  // by one call on the large file
 constexpr const char* InfoHeldKibibytes = "held_KiB";  // the heap's peak during it
-// Of the throttled benchmark: ms per load; the file load over the longer of
-// the read alone and the load from memory; per file load, its reads, those
-// that waited, and how long their waits overran.
+// Of the throttled benchmark: ms per load; when the bytes libwebp's decode
+// waits for have arrived at the rate; the file load over the longer of the
+// read alone and the load from memory, and the least that ratio can be when
+// the decode starts then; per file load, its reads, those that waited, and
+// how long their waits overran.
 constexpr const char* ThrottledFileMilliseconds = "file_ms";
 constexpr const char* ThrottledMemoryMilliseconds = "memory_ms";
 constexpr const char* ThrottledReadMilliseconds = "read_ms";
+constexpr const char* ThrottledStartMilliseconds = "start_ms";
 constexpr const char* ThrottledFilePerLonger = "file/longer";
+constexpr const char* ThrottledFloor = "floor";
 constexpr const char* ThrottledReads = "reads";
 constexpr const char* ThrottledWaits = "waits";
 constexpr const char* ThrottledOverrunMicroseconds = "overrun_us";

@@ -13,6 +13,7 @@
 
 #include "bench/bench_pictures.h"
 #include "bench/counting_allocator.h"
+#include "bench/decoder_start.h"
 #include "bench/summary_reporter.h"
 #include "bench/throttled_read.h"
 #include "protocol/host_types.h"
@@ -28,7 +29,8 @@ constexpr size_t PeakMeasuredFrom = 1 << 20;
 struct Subject {
   BenchPicture picture;
   std::u16string wide_path;
-  size_t bitmap_size;  // height x stride of the bitmap the plug-in returns
+  size_t bitmap_size;    // height x stride of the bitmap the plug-in returns
+  uint64_t start_bytes;  // what libwebp's decode waits for (DecoderStartBytes)
 };
 
 // libwebp alone decoding what the plug-in decodes: the whole still, or an
@@ -180,7 +182,9 @@ constexpr Medium Media[] = {{"unbounded", ReadAheadUnbounded}, {"bounded", ReadA
 
 // A load from a file whose bytes arrive at the rate, the load from memory and
 // the read alone at the rate, in turn, the first of them rotating: what the
-// file load costs against the longer of its two parts.
+// file load costs against the longer of its two parts, and against the floor
+// that libwebp sets, where its decode can start only once the first
+// start_bytes are in.
 void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, const Subject& subject,
                       ReadAhead read_ahead, double megabytes_per_second) {
   const double rate = megabytes_per_second * 1e6;
@@ -202,11 +206,14 @@ void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, cons
   if (!TimeInTurn(state, load, seconds)) return;
   const double loads = static_cast<double>(state.iterations());
   const double file = seconds[0] / loads, memory = seconds[1] / loads, read = seconds[2] / loads;
+  const double start = static_cast<double>(subject.start_bytes) / rate;
   const double longer = std::max(memory, read);
   state.counters[bench_counter::ThrottledFileMilliseconds] = file * 1e3;
   state.counters[bench_counter::ThrottledMemoryMilliseconds] = memory * 1e3;
   state.counters[bench_counter::ThrottledReadMilliseconds] = read * 1e3;
+  state.counters[bench_counter::ThrottledStartMilliseconds] = start * 1e3;
   state.counters[bench_counter::ThrottledFilePerLonger] = file / longer;
+  state.counters[bench_counter::ThrottledFloor] = std::max(read, start + memory) / longer;
   state.counters[bench_counter::ThrottledReads] = static_cast<double>(file_reads.reads) / loads;
   state.counters[bench_counter::ThrottledWaits] = static_cast<double>(file_reads.waits) / loads;
   state.counters[bench_counter::ThrottledOverrunMicroseconds] =
@@ -345,7 +352,7 @@ Subject HostileSubject(const std::string& folder) {
     fprintf(stderr, "webp-bench: cannot write %s\n", path.c_str());
   }
   if (file >= 0) close(file);
-  return Subject{BenchPicture{"hostile_256mib", path, std::move(head)}, Utf16(path), 0};
+  return Subject{BenchPicture{"hostile_256mib", path, std::move(head)}, Utf16(path), 0, 0};
 }
 
 }  // namespace
@@ -361,9 +368,10 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<Subject>> subjects;
   for (BenchPicture& picture : LoadBenchPictures(WEBP_BENCH_PICTURES)) {
     const size_t bitmap_size = BitmapSizeOf(picture.bytes);
+    const uint64_t start_bytes = DecoderStartBytes(picture.bytes);
     const std::u16string wide_path = Utf16(picture.path);
-    subjects.push_back(
-        std::make_unique<Subject>(Subject{std::move(picture), wide_path, bitmap_size}));
+    subjects.push_back(std::make_unique<Subject>(
+        Subject{std::move(picture), wide_path, bitmap_size, start_bytes}));
   }
   for (const auto& subject : subjects) RegisterLoads(library.entries(), *subject);
   for (const auto& subject : subjects) {
