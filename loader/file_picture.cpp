@@ -30,6 +30,16 @@ uint32_t NextCount(const FileReading& reading, uint32_t most, uint32_t end) {
   return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{held} + step, end));
 }
 
+// What a read adds while the picture decodes: the piece planned, but at
+// most half of what remains to end and at least the least piece, or all of
+// what remains.
+uint32_t DecodingPiece(const FileReading& reading, uint32_t planned, const ReadPieces& pieces,
+                       uint32_t end) {
+  const uint32_t remaining = std::min(end, reading.size) - reading.read.size;
+  const uint32_t piece = std::max(std::min(planned, remaining / 2), pieces.least_while_decoding);
+  return std::min(piece, remaining);
+}
+
 // Reads on until count bytes are held, and closes the file once they reach
 // end: the last byte the answer needs is in, and the decode of what remains
 // goes on without it.
@@ -51,10 +61,13 @@ ResultCode AnswerFrom(FileReading* reading, uint32_t end, HLOCAL* header_handle,
 
 // Reads on, no further than the image chunk's end, until libwebp has read
 // every header of the still on the bytes held: *sound says whether it has.
-// libwebp's lossless decoder cannot resume its headers: every update past an
-// eighth of the image chunk reads them afresh. So the reads grow by an
-// eighth of what is held at least, and headers of any size are read at most
-// about 18 times, in all some 9 times their cost.
+// The first read goes straight to where libwebp first reads them, in one
+// piece, so that a medium that reads ahead by what was last asked has read
+// on while the decode starts with what is there. libwebp's lossless decoder
+// cannot resume its headers: every update past that point reads them
+// afresh. So the reads then grow by an eighth of what is held at least, and
+// headers of any size are read at most about 18 times, in all some 9 times
+// their cost.
 ResultCode ReadUntilHeadersRead(FileReading* reading, uint32_t image_chunk_at, uint32_t image_end,
                                 const ReadPieces& pieces, bool* sound) {
   IncrementalDecode headers = IncrementalDecode::HeadersOnly();
@@ -63,10 +76,9 @@ ResultCode ReadUntilHeadersRead(FileReading* reading, uint32_t image_chunk_at, u
          !Holds(*reading, image_end)) {
     const uint32_t held = reading->read.size;
     uint32_t count = NextCount(*reading, std::max(pieces.most_before_decode, held / 8), image_end);
-    // A read stops where libwebp first reads a lossless still's headers, so
-    // that its decode starts as soon as it can.
-    const uint64_t headers_read = LosslessHeadersRead(reading->read.data, image_chunk_at);
-    if (headers_read > held && headers_read < count) count = static_cast<uint32_t>(headers_read);
+    const uint64_t headers_read = StillHeadersRead(reading->read.data, image_chunk_at);
+    if (headers_read > held)
+      count = static_cast<uint32_t>(std::min<uint64_t>(headers_read, image_end));
     const ResultCode read = ReadPiece(reading, count, image_end);
     if (read != Success) return read;
   }
@@ -100,15 +112,18 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
   std::optional<IncrementalDecode> decode;
   if (bitmap.failure == PendingBitmap::Failure::None) {
     decode.emplace(bytes_per_pixel, bitmap.bits_bytes, bitmap.stride, bitmap.image_size());
+    uint32_t planned = pieces.least_while_decoding;
     while (decode->Update(reading->read.data, reading->read.size) ==
                IncrementalDecode::State::MoreWanted &&
            !Holds(*reading, image_end)) {
-      read =
-          ReadPiece(reading, NextCount(*reading, pieces.most_while_decoding, image_end), image_end);
+      const uint32_t count =
+          reading->read.size + DecodingPiece(*reading, planned, pieces, image_end);
+      read = ReadPiece(reading, count, image_end);
       if (read != Success) {
         DiscardBitmap(&bitmap);
         return read;
       }
+      planned = std::min(2 * planned, pieces.most_while_decoding);
     }
   }
   CloseReading(reading);

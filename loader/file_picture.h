@@ -6,14 +6,16 @@
 
 #include <cstdint>
 
+#include "loader/file_info.h"
 #include "loader/file_reading.h"
 #include "protocol/host_types.h"
 
 // How a picture load reads a file.
 struct ReadPieces {
-  uint32_t head;                 // the first read
-  uint32_t most_before_decode;   // the most a later read adds while the headers are awaited
-  uint32_t most_while_decoding;  // and while the picture decodes
+  uint32_t head;                  // the first read
+  uint32_t most_before_decode;    // the most a later read adds while the headers are awaited
+  uint32_t least_while_decoding;  // the first read while the picture decodes, and the least
+  uint32_t most_while_decoding;   // the most one read adds while it decodes
 };
 
 // The first read is the information load's head, and each later one asks
@@ -22,12 +24,14 @@ struct ReadPieces {
 // starts soon after they are in: libwebp's lossy decoder starts with the
 // whole first partition (every macroblock's modes, a third of a large
 // photo), its lossless decoder reads no header before an eighth of its image
-// chunk. Once it runs, every update makes libwebp's lossless decoder redo a
-// few rows (it resumes from a checkpoint up to 8 rows back), so the reads
-// grow, to 2 MiB: a file of 17.6 MB costs about a dozen updates, 1.4 % more
-// instructions than its whole decode (1 MiB: 2.1 %), and the decode left
-// after the last read is that of at most 2 MiB (30 ms of a lossless one).
-inline constexpr ReadPieces DefaultReadPieces = {4096, 64 * 1024, 2048 * 1024};
+// chunk. Once it runs, the reads start again at 64 KiB, so that a decode
+// faster than the medium is not kept waiting for a large read whose first
+// bytes are there, and double, to 2 MiB: every update makes libwebp's
+// lossless decoder redo a few rows (it resumes from a checkpoint up to 8
+// rows back), so large pieces keep the updates few. Toward the image's end
+// they shrink again, to at most half of what remains and at least 64 KiB,
+// so that little of the decode is left once the last byte is in.
+inline constexpr ReadPieces DefaultReadPieces = {InfoHeadSize, 64 * 1024, 64 * 1024, 2048 * 1024};
 
 // Opens the file at path and reads its head; the size bound and the failures
 // are a whole-file read's. On failure nothing is held.

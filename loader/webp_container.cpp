@@ -9,8 +9,11 @@ uint64_t ImageChunkEnd(const uint8_t* data, uint32_t image_chunk_at) {
   return uint64_t{image_chunk_at} + ChunkHeaderSize + Le32(data + image_chunk_at + ChunkTagSize);
 }
 
-uint64_t LosslessHeadersRead(const uint8_t* data, uint32_t image_chunk_at) {
+uint64_t StillHeadersRead(const uint8_t* data, uint32_t image_chunk_at) {
   const uint8_t* chunk = data + image_chunk_at;
-  if (!IsChunkTag(chunk, "VP8L")) return 0;
-  return uint64_t{image_chunk_at} + ChunkHeaderSize + (Le32(chunk + ChunkTagSize) >> 3);
+  const uint64_t payload_at = uint64_t{image_chunk_at} + ChunkHeaderSize;
+  if (IsChunkTag(chunk, "VP8L")) return payload_at + (Le32(chunk + ChunkTagSize) >> 3);
+  const uint32_t first_partition =
+      Le24(chunk + ChunkHeaderSize) >> 5;  // the frame tag's top 19 bits
+  return payload_at + Vp8FrameHeaderSize + first_partition;
 }

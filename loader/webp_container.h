@@ -54,7 +54,9 @@ uint64_t RiffEnd(const uint8_t* data);
 // header says (its pad byte not counted).
 uint64_t ImageChunkEnd(const uint8_t* data, uint32_t image_chunk_at);
 
-// Where libwebp's incremental decoder first reads the headers of a still's
-// lossless bitstream: once an eighth of its image chunk's payload is there.
-// 0 for a lossy still.
-uint64_t LosslessHeadersRead(const uint8_t* data, uint32_t image_chunk_at);
+// Where libwebp's incremental decoder first reads the headers of the still
+// whose image chunk header is at image_chunk_at, the chunk's frame header
+// held: a lossless one's once an eighth of its chunk's payload is there, a
+// lossy one's once its first partition (every macroblock's modes) is whole.
+// Nothing before that point decodes.
+uint64_t StillHeadersRead(const uint8_t* data, uint32_t image_chunk_at);

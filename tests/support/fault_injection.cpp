@@ -178,6 +178,7 @@ BOOL __wrap_ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read
   const bool cut = plan.cut_read_call == 0 || tally.reads == plan.cut_read_call;
   if (cut && plan.deliver_at_most >= 0 && count > plan.deliver_at_most) {
     count = static_cast<DWORD>(plan.deliver_at_most);
+    tally.read_cut = true;
   }
   const BOOL read = __real_ReadFile(file, buffer, count, count_read, overlapped);
   tally.bytes_read += *count_read;

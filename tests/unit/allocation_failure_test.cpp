@@ -73,7 +73,7 @@ TEST(AllocationFailure, EachAllocationOfALoadFailedInTurnIsAnsweredAndReleased) 
         if (route == Route::Memory)
           return CallWithMemory(plugin, Entry::GetPicture, true, load.bytes);
         if (route == Route::File) return CallWithFile(plugin, Entry::GetPicture, true, path);
-        return CallWithFileInPieces(path, {7, 13, 64});
+        return CallWithFileInPieces(path, {7, 13, 3, 64});
       };
       fault::Arm({});
       PictureCall clean = call();

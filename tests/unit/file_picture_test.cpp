@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr ReadPieces EveryByte = {1, 1, 1};
-constexpr ReadPieces Uneven = {7, 13, 64};
+constexpr ReadPieces EveryByte = {1, 1, 1, 1};
+constexpr ReadPieces Uneven = {7, 13, 3, 64};
 
 // What the host is left with after one load; the handles of a success are
 // read and released.
@@ -239,9 +239,9 @@ TEST(FilePicture, EachReadFailedInTurnAnswersFileError) {
 }
 
 // A file that shrinks while it is read ends where a read comes up short; one
-// that grew after its size was queried is read to that size. Either way the
-// answer is that of the bytes read, from memory: a picture cut short is
-// broken, one with more behind it is whole.
+// that grew after its size was queried is read as the size it had. Either
+// way the answer is that of the file as found, from memory: a picture cut
+// short is broken, one with more behind it is whole.
 TEST(FilePicture, AFileThatShrinksOrGrowsWhileReadIsTheBytesRead) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("still.webp");
@@ -269,10 +269,12 @@ TEST(FilePicture, AFileThatShrinksOrGrowsWhileReadIsTheBytesRead) {
       const Answer answer = FromFile(path, pieces);
       const uint64_t read = fault::counts().bytes_read;
       EXPECT_TRUE(fault::Balanced());
-      ASSERT_LE(read, still.bytes.size() - plan.size_short_by);
+      const uint64_t size = still.bytes.size() - plan.size_short_by;
+      ASSERT_LE(read, size);
+      const uint64_t found = fault::counts().read_cut ? read : size;
       ExpectSameAnswer(answer,
                        FromMemory(Bytes(still.bytes.begin(),
-                                        still.bytes.begin() + static_cast<ptrdiff_t>(read))));
+                                        still.bytes.begin() + static_cast<ptrdiff_t>(found))));
     }
   }
 }
