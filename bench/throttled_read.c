@@ -78,10 +78,13 @@ REPLACEMENT ssize_t read(int descriptor, void* buffer, size_t count) {
   const double end = (double)lseek(descriptor, 0, SEEK_CUR);
   const double arrival = Ask(&devices[descriptor], now, end, count);
   ++throttled.reads;
-  if (arrival > Now()) {
+  const double asleep = Now();
+  if (arrival > asleep) {
     SleepUntil(arrival);
+    const double woken = Now();
     ++throttled.waits;
-    throttled.overrun_seconds += Now() - arrival;
+    throttled.waited_seconds += woken - asleep;
+    throttled.overrun_seconds += woken - arrival;
   }
   return got;
 }

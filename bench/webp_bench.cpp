@@ -199,6 +199,7 @@ void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, cons
     if (which == 0) {
       file_reads.reads += after.reads - before.reads;
       file_reads.waits += after.waits - before.waits;
+      file_reads.waited_seconds += after.waited_seconds - before.waited_seconds;
       file_reads.overrun_seconds += after.overrun_seconds - before.overrun_seconds;
     }
     return done;
@@ -216,6 +217,8 @@ void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, cons
   state.counters[bench_counter::ThrottledFloor] = std::max(read, start + memory) / longer;
   state.counters[bench_counter::ThrottledReads] = static_cast<double>(file_reads.reads) / loads;
   state.counters[bench_counter::ThrottledWaits] = static_cast<double>(file_reads.waits) / loads;
+  state.counters[bench_counter::ThrottledWaitedMilliseconds] =
+      file_reads.waited_seconds * 1e3 / loads;
   state.counters[bench_counter::ThrottledOverrunMicroseconds] =
       file_reads.overrun_seconds * 1e6 / loads;
 }
