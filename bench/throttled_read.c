@@ -8,6 +8,7 @@
 
 #include <errno.h>
 #include <math.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -32,6 +33,10 @@ static unsigned long long delivered;
 static struct ThrottledReads throttled;
 
 void ThrottleReads(double bytes_per_second, enum ReadAhead rule) {
+  // The waits wake as soon as the system can: its default timer slack, 50 us,
+  // would add to each wait's wake-up latency.
+  static int slack_set;
+  if (!slack_set) slack_set = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
   rate = bytes_per_second;
   read_ahead = rule;
 }
