@@ -178,8 +178,8 @@ void SummaryReporter::Finalize() {
   PrintCounters("\nGetPictureW from a file read at a throttled rate, against the load from memory"
                 " and the read alone, in turn (real time, ms per load; start: when the bytes"
                 " libwebp's decode waits for have arrived; floor: the least file/longer can be"
-                " when the decode starts then; per file load, its reads, those that waited, and"
-                " by how many us their waits overran)\n",
+                " when the decode starts then; per file load, its reads, those that waited, the"
+                " ms they waited and the us of that by which their waits overran)\n",
                 bench_kind::Throttled, "picture/medium/MB per s", 34,
                 {{"file", bench_counter::ThrottledFileMilliseconds, "%.1f", 8},
                  {"memory", bench_counter::ThrottledMemoryMilliseconds, "%.1f", 8},
@@ -189,6 +189,7 @@ void SummaryReporter::Finalize() {
                  {"floor", bench_counter::ThrottledFloor, "%.3f", 6},
                  {"reads", bench_counter::ThrottledReads, "%.0f", 6},
                  {"waits", bench_counter::ThrottledWaits, "%.0f", 6},
+                 {"waited", bench_counter::ThrottledWaitedMilliseconds, "%.1f", 7},
                  {"overrun", bench_counter::ThrottledOverrunMicroseconds, "%.0f", 8}});
   PrintPeaks();
 }

@@ -40,8 +40,8 @@ constexpr const char* InfoHeldKibibytes = "held_KiB";  // the heap's peak during
 // Of the throttled benchmark: ms per load; when the bytes libwebp's decode
 // waits for have arrived at the rate; the file load over the longer of the
 // read alone and the load from memory, and the least that ratio can be when
-// the decode starts then; per file load, its reads, those that waited, and
-// how long their waits overran.
+// the decode starts then; per file load, its reads, those that waited, how
+// long they waited, and how much of that their waits overran.
 constexpr const char* ThrottledFileMilliseconds = "file_ms";
 constexpr const char* ThrottledMemoryMilliseconds = "memory_ms";
 constexpr const char* ThrottledReadMilliseconds = "read_ms";
@@ -50,6 +50,7 @@ constexpr const char* ThrottledFilePerLonger = "file/longer";
 constexpr const char* ThrottledFloor = "floor";
 constexpr const char* ThrottledReads = "reads";
 constexpr const char* ThrottledWaits = "waits";
+constexpr const char* ThrottledWaitedMilliseconds = "waited_ms";
 constexpr const char* ThrottledOverrunMicroseconds = "overrun_us";
 }  // namespace bench_counter
 

@@ -8,6 +8,7 @@
 
 #include <errno.h>
 #include <math.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -32,6 +33,10 @@ static unsigned long long delivered;
 static struct ThrottledReads throttled;
 
 void ThrottleReads(double bytes_per_second, enum ReadAhead rule) {
+  // The waits wake as soon as the system can: its default timer slack, 50 us,
+  // would add to each wait's wake-up latency.
+  static int slack_set;
+  if (!slack_set) slack_set = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
   rate = bytes_per_second;
   read_ahead = rule;
 }
@@ -78,10 +83,13 @@ REPLACEMENT ssize_t read(int descriptor, void* buffer, size_t count) {
   const double end = (double)lseek(descriptor, 0, SEEK_CUR);
   const double arrival = Ask(&devices[descriptor], now, end, count);
   ++throttled.reads;
-  if (arrival > Now()) {
+  const double asleep = Now();
+  if (arrival > asleep) {
     SleepUntil(arrival);
+    const double woken = Now();
     ++throttled.waits;
-    throttled.overrun_seconds += Now() - arrival;
+    throttled.waited_seconds += woken - asleep;
+    throttled.overrun_seconds += woken - arrival;
   }
   return got;
 }

@@ -32,11 +32,12 @@ void ThrottleReads(double bytes_per_second, enum ReadAhead read_ahead);
 unsigned long long BytesRead(void);
 
 // The throttled reads so far: how many, how many of them waited for their
-// last byte, and by how long their waits overran the arrival (the wake-up
-// latency of the sleep), in all.
+// last byte, how long they waited, and by how much of that their waits
+// overran the arrival (the wake-up latency of the sleep), in all.
 struct ThrottledReads {
   unsigned long long reads;
   unsigned long long waits;
+  double waited_seconds;
   double overrun_seconds;
 };
 struct ThrottledReads ThrottledReadsSoFar(void);

@@ -199,6 +199,7 @@ void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, cons
     if (which == 0) {
       file_reads.reads += after.reads - before.reads;
       file_reads.waits += after.waits - before.waits;
+      file_reads.waited_seconds += after.waited_seconds - before.waited_seconds;
       file_reads.overrun_seconds += after.overrun_seconds - before.overrun_seconds;
     }
     return done;
@@ -206,16 +207,20 @@ void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, cons
   if (!TimeInTurn(state, load, seconds)) return;
   const double loads = static_cast<double>(state.iterations());
   const double file = seconds[0] / loads, memory = seconds[1] / loads, read = seconds[2] / loads;
-  const double start = static_cast<double>(subject.start_bytes) / rate;
   const double longer = std::max(memory, read);
   state.counters[bench_counter::ThrottledFileMilliseconds] = file * 1e3;
   state.counters[bench_counter::ThrottledMemoryMilliseconds] = memory * 1e3;
   state.counters[bench_counter::ThrottledReadMilliseconds] = read * 1e3;
-  state.counters[bench_counter::ThrottledStartMilliseconds] = start * 1e3;
   state.counters[bench_counter::ThrottledFilePerLonger] = file / longer;
-  state.counters[bench_counter::ThrottledFloor] = std::max(read, start + memory) / longer;
+  if (subject.start_bytes != 0) {
+    const double start = static_cast<double>(subject.start_bytes) / rate;
+    state.counters[bench_counter::ThrottledStartMilliseconds] = start * 1e3;
+    state.counters[bench_counter::ThrottledFloor] = std::max(read, start + memory) / longer;
+  }
   state.counters[bench_counter::ThrottledReads] = static_cast<double>(file_reads.reads) / loads;
   state.counters[bench_counter::ThrottledWaits] = static_cast<double>(file_reads.waits) / loads;
+  state.counters[bench_counter::ThrottledWaitedMilliseconds] =
+      file_reads.waited_seconds * 1e3 / loads;
   state.counters[bench_counter::ThrottledOverrunMicroseconds] =
       file_reads.overrun_seconds * 1e6 / loads;
 }
@@ -292,6 +297,10 @@ void RegisterLoads(const PluginEntries& plugin, const Subject& subject) {
 // The 12-megapixel stills, from a network share (110 MB/s, about a gigabit)
 // and a slow card (20 MB/s), on both media.
 void RegisterThrottled(const PluginEntries& plugin, const Subject& subject) {
+  if (subject.start_bytes == 0) {
+    fprintf(stderr, "webp-bench: libwebp's decoder does not start where %s's chunks say;"
+            " its throttled loads give no floor\n", subject.picture.name.c_str());
+  }
   for (const Medium& medium : Media) {
     for (const int megabytes_per_second : {20, 110}) {
       Register(std::string(bench_kind::Throttled) + "/" + subject.picture.name + "/" + medium.name +
