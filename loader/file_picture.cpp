@@ -112,7 +112,12 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
   std::optional<IncrementalDecode> decode;
   if (bitmap.failure == PendingBitmap::Failure::None) {
     decode.emplace(bytes_per_pixel, bitmap.bits_bytes, bitmap.stride, bitmap.image_size());
-    uint32_t planned = pieces.least_while_decoding;
+    // A sixteenth of the chunk a read: few enough updates that the rows
+    // libwebp's lossless decoder redoes at each cost little, small enough
+    // that a decode about as fast as the medium is not left far behind it.
+    const uint32_t planned =
+        std::clamp((image_end - image_chunk_at) / 16, pieces.least_while_decoding,
+                   pieces.most_while_decoding);
     while (decode->Update(reading->read.data, reading->read.size) ==
                IncrementalDecode::State::MoreWanted &&
            !Holds(*reading, image_end)) {
@@ -123,7 +128,6 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
         DiscardBitmap(&bitmap);
         return read;
       }
-      planned = std::min(2 * planned, pieces.most_while_decoding);
     }
   }
   CloseReading(reading);

@@ -77,7 +77,10 @@ ResultCode ReadOn(FileReading* reading, uint32_t count) {
   }
   while (reading->read.size < count) {
     const uint32_t held = reading->read.size;
-    const uint32_t piece = std::min(count - held, MostReadAtOnce);
+    // The largest read last: a medium that reads ahead by what was last
+    // asked then reads on furthest while the bytes are decoded.
+    const uint32_t rest = (count - held) % MostReadAtOnce;
+    const uint32_t piece = rest != 0 ? rest : MostReadAtOnce;
     ResultCode result = MakeRoom(reading, held + piece, count);
     if (result == Success && reading->handle == INVALID_HANDLE_VALUE) result = Reopen(reading);
     if (result != Success) return result;
