@@ -1,3 +1,4 @@
+// The benchmark's pictures: encoded once and kept beside the benchmark.
 #include "bench/bench_pictures.h"
 
 #include <webp/decode.h>

@@ -1,3 +1,4 @@
+// Where libwebp's decoder starts on each benchmark picture, checked with libwebp itself.
 #include "bench/decoder_start.h"
 
 #include <webp/decode.h>

@@ -1,3 +1,4 @@
+// The summary printed after a benchmark run: ratios, per-call times and peaks.
 #include "bench/summary_reporter.h"
 
 #include <sched.h>

@@ -1,3 +1,4 @@
+// The information of a picture in a file, from the few bytes its answer needs.
 #include "loader/file_info.h"
 
 #include "loader/answer.h"

@@ -1,3 +1,4 @@
+// Narrow text from the ANSI code page, widened to UTF-16.
 #include "plugin/ansi_text.h"
 
 #include "platform/platform.h"

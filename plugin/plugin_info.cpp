@@ -1,3 +1,4 @@
+// The information strings and the about box.
 #include "plugin/plugin_info.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Loading a built plug-in and finding its eleven entries.
 #include "tools/plugin_library.h"
 
 #include <cstring>

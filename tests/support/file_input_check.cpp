@@ -1,3 +1,4 @@
+// A file load and a memory load of the same bytes, compared.
 #include "tests/support/file_input_check.h"
 
 #include <sys/mman.h>

@@ -1,3 +1,4 @@
+// The tests' pictures, made with libwebp's encoder and muxer, and the bitmaps they must give.
 #include "tests/support/fixtures.h"
 
 #include <webp/decode.h>

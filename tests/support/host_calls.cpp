@@ -1,3 +1,4 @@
+// The host's side of the picture calls, and reading what they return.
 #include "tests/support/host_calls.h"
 
 #include <cstring>

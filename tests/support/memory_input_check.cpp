@@ -1,3 +1,4 @@
+// The rules any memory input must keep, checked on one input.
 #include "tests/support/memory_input_check.h"
 
 #include <malloc.h>
