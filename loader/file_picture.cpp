@@ -96,9 +96,10 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
   // reading did not finish, or may have read the bytes otherwise, does the
   // whole decode run, for its answer.
   PictureBitstream bitstream;
-  if (!FindPictureBitstream(reading->read, features, &bitstream)) {
+  const ResultCode found = FindPictureBitstream(reading->read, features, &bitstream);
+  if (found != Success) {
     DiscardBitmap(&bitmap);
-    return BrokenData;
+    return RefuseBitmap(found, header_handle, bits_handle);
   }
   const SourceData& whole = reading->read;
   const bool decoded = finished && !PiecesMayChangeTheDecode(whole.data + image_chunk_at,
