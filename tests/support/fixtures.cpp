@@ -14,11 +14,12 @@
 
 namespace {
 
-Bytes Encode(const Image& image, bool lossless, int quality) {
+Bytes Encode(const Image& image, bool lossless, int quality, bool compress_alpha = true) {
   WebPConfig config;
   if (!WebPConfigInit(&config)) throw std::runtime_error("WebPConfigInit");
   config.lossless = lossless ? 1 : 0;
   config.quality = static_cast<float>(quality);
+  config.alpha_compression = compress_alpha ? 1 : 0;
   config.exact = 1;
   config.method = lossless ? 1 : 2;  // fast enough for many fixtures
   WebPPicture picture;
@@ -78,6 +79,7 @@ Image MakePattern(int width, int height, bool with_alpha, uint32_t seed) {
 
 Bytes EncodeLossless(const Image& image) { return Encode(image, true, 100); }
 Bytes EncodeLossy(const Image& image, int quality) { return Encode(image, false, quality); }
+Bytes EncodeLossyWithRawAlpha(const Image& image) { return Encode(image, false, 80, false); }
 
 Bytes MuxAnimation(int canvas_width, int canvas_height, const std::vector<PlacedFrame>& frames) {
   WebPMux* mux = WebPMuxNew();

@@ -24,6 +24,9 @@ Image MakePattern(int width, int height, bool with_alpha, uint32_t seed = 1);
 // pixels too).
 Bytes EncodeLossless(const Image& image);
 Bytes EncodeLossy(const Image& image, int quality = 80);
+// Lossy, its alpha channel stored as it is, a byte a pixel, where the
+// encoder would compress it losslessly.
+Bytes EncodeLossyWithRawAlpha(const Image& image);
 
 // An animation built frame by frame with the muxer: each frame is a still
 // file placed at (x, y) on the canvas (offsets must be even).
