@@ -44,20 +44,31 @@ Payload AlphaChunk(const uint8_t* data, size_t size) {
   return lossy ? alpha : Payload{};
 }
 
-// libwebp's reading of lossless alpha's headers: its image stream behind the
-// header of a lossless bitstream of the picture's size without alpha.
+void Put32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// libwebp's reading of lossless alpha's headers: its image stream as the
+// bitstream of a simple-format lossless file of the picture's size without
+// alpha, a file of the stream's size and 25 bytes more.
 VP8StatusCode LosslessAlphaHeaders(const uint8_t* stream, size_t size, int width, int height) {
-  auto* bitstream = static_cast<uint8_t*>(malloc(Vp8lFrameHeaderSize + size));
-  if (bitstream == nullptr) return VP8_STATUS_OUT_OF_MEMORY;
+  constexpr size_t StreamAt = RiffHeaderSize + ChunkHeaderSize + Vp8lFrameHeaderSize;
+  auto* file = static_cast<uint8_t*>(malloc(StreamAt + size));
+  if (file == nullptr) return VP8_STATUS_OUT_OF_MEMORY;
+  const auto payload = static_cast<uint32_t>(Vp8lFrameHeaderSize + size);
+  memcpy(file, "RIFF", ChunkTagSize);
+  Put32(file + ChunkTagSize, ChunkTagSize + ChunkHeaderSize + payload);
+  memcpy(file + ChunkHeaderSize, "WEBPVP8L", 2 * ChunkTagSize);
+  Put32(file + RiffHeaderSize + ChunkTagSize, payload);
   // The magic byte, then 14 bits each of width and height less one, the alpha
   // bit and 3 bits of version, all 0; least significant bit first.
-  const uint32_t sizes = static_cast<uint32_t>(width - 1) | static_cast<uint32_t>(height - 1)
-                                                                << Vp8lImageSizeBits;
-  bitstream[0] = Vp8lMagicByte;
-  for (int i = 0; i < 4; ++i) bitstream[1 + i] = static_cast<uint8_t>(sizes >> (8 * i));
-  memcpy(bitstream + Vp8lFrameHeaderSize, stream, size);
-  const VP8StatusCode status = HeadersDecode(bitstream, Vp8lFrameHeaderSize + size);
-  free(bitstream);
+  uint8_t* const header = file + RiffHeaderSize + ChunkHeaderSize;
+  header[0] = Vp8lMagicByte;
+  Put32(header + 1, static_cast<uint32_t>(width - 1) | static_cast<uint32_t>(height - 1)
+                                                           << Vp8lImageSizeBits);
+  memcpy(file + StreamAt, stream, size);
+  const VP8StatusCode status = HeadersDecode(file, StreamAt + size);
+  free(file);
   return status;
 }
 

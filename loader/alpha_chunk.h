@@ -15,8 +15,8 @@
 // chunks) of width x height pixels stands for: VP8_STATUS_BITSTREAM_ERROR
 // where the alpha chunk libwebp decodes is damaged (too short, a header byte
 // libwebp refuses, raw alpha short of the picture, or lossless alpha whose
-// headers libwebp refuses), else VP8_STATUS_OUT_OF_MEMORY. Lossless alpha
+// headers libwebp refuses), else VP8_STATUS_OUT_OF_MEMORY. Lossless alpha's
 // headers are read by libwebp itself, as the image stream of a lossless
-// bitstream of the picture's size, in a copy behind such a bitstream's
-// 5-byte header: memory for the copy that cannot be had is out of memory.
+// bitstream of the picture's size, in a copy made a file of its own: memory
+// for the copy that cannot be had is out of memory.
 VP8StatusCode OutOfMemoryOrDamagedAlpha(const uint8_t* data, size_t size, int width, int height);
