@@ -58,7 +58,7 @@ VP8StatusCode LosslessAlphaHeaders(const uint8_t* stream, size_t size, int width
   const auto payload = static_cast<uint32_t>(Vp8lFrameHeaderSize + size);
   memcpy(file, "RIFF", ChunkTagSize);
   Put32(file + ChunkTagSize, ChunkTagSize + ChunkHeaderSize + payload);
-  memcpy(file + ChunkHeaderSize, "WEBPVP8L", 2 * ChunkTagSize);
+  memcpy(file + ChunkHeaderSize, "WEBPVP8L", size_t{2} * ChunkTagSize);
   Put32(file + RiffHeaderSize + ChunkTagSize, payload);
   // The magic byte, then 14 bits each of width and height less one, the alpha
   // bit and 3 bits of version, all 0; least significant bit first.

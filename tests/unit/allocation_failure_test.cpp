@@ -238,7 +238,7 @@ TEST(AllocationFailure, TheDecodeWhileAFileIsReadSaysWhetherMemoryRanOut) {
     fault::Arm(plan);
     {
       Bytes rows(plane);
-      IncrementalDecode incremental(4, rows.data(), 4 * Width, rows.size());
+      IncrementalDecode incremental(4, rows.data(), size_t{4} * Width, rows.size());
       EXPECT_EQ(incremental.Update(decode.bytes->data(), decode.bytes->size()), decode.state);
       EXPECT_EQ(incremental.FailedForLackOfMemory(), decode.lack_of_memory);
     }
