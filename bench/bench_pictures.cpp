@@ -13,7 +13,7 @@
 namespace {
 
 // Raise it when the pictures change, so that stale cached files are not used.
-constexpr int PictureGeneration = 1;
+constexpr int PictureGeneration = 2;
 
 uint8_t Clamp(double value) {
   return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value + 0.5);
@@ -37,13 +37,29 @@ double LatticeNoise(int x, int y, int spacing, uint32_t seed) {
   return top + (bottom - top) * down;
 }
 
+// The fine detail of a scene beyond its smooth fields: texture a few pixels
+// across (of two sizes), and sensor-like grain of this many levels, centred
+// on 0 (1: none), drawn for each channel of each pixel.
+struct Detail {
+  double texture_9px;
+  double texture_3px;
+  int grain_levels;
+};
+// A photo as the lossy and the animated pictures have it.
+constexpr Detail PhotoDetail = {22, 14, 8};
+// Smoother: a lossless file of about 6 MB.
+constexpr Detail SmoothDetail = {14, 0, 1};
+// Grainier: the lossless coder cannot compress it well, over 20 MB.
+constexpr Detail GrainyDetail = {22, 14, 32};
+
 // What a photo is to the encoder: smooth fields (waves and gradients of a few
-// hundred pixels, different per channel), texture a few pixels across, and a
-// little sensor-like grain. Pure noise would make lossless pathological, and
-// smooth fields alone would make lossy unrealistically small. shift pans the
-// scene to the left, for the frames of an animation; with_alpha adds a
-// smooth vignette, opaque in the middle and fully transparent in the corners.
-Image MakePhotoLike(int width, int height, bool with_alpha, int shift = 0) {
+// hundred pixels, different per channel) and the detail. Pure noise would
+// make lossless pathological, and smooth fields alone would make lossy
+// unrealistically small. shift pans the scene to the left, for the frames of
+// an animation; with_alpha adds a smooth vignette, opaque in the middle and
+// fully transparent in the corners.
+Image MakePhotoLike(int width, int height, bool with_alpha, const Detail& detail = PhotoDetail,
+                    int shift = 0) {
   Image image{width, height, Bytes(static_cast<size_t>(width) * height * 4)};
   constexpr double Pi = 3.14159265358979;
   std::vector<double> across[3], down[3];
@@ -64,11 +80,12 @@ Image MakePhotoLike(int width, int height, bool with_alpha, int shift = 0) {
     for (int x = 0; x < width; ++x) {
       uint8_t* pixel = &image.rgba[(static_cast<size_t>(y) * width + x) * 4];
       // The texture is shared by the channels, as light and shade are.
-      const double texture =
-          22 * LatticeNoise(x + shift, y, 9, 1) + 14 * LatticeNoise(x + shift, y, 3, 2);
+      const double texture = detail.texture_9px * LatticeNoise(x + shift, y, 9, 1) +
+                             detail.texture_3px * LatticeNoise(x + shift, y, 3, 2);
       for (int channel = 0; channel < 3; ++channel) {
         grain = grain * 1103515245u + 12345u;
-        const int level = static_cast<int>((grain >> 16) & 7) - 3;  // -3 to +4 levels
+        const int level =
+            static_cast<int>((grain >> 16) % detail.grain_levels) - (detail.grain_levels - 1) / 2;
         pixel[channel] = Clamp(90 + across[channel][x] + down[channel][y] +
                                across[channel][x] * down[channel][y] / 90 + texture + level);
       }
@@ -87,7 +104,7 @@ Image MakePhotoLike(int width, int height, bool with_alpha, int shift = 0) {
 Bytes MakeAnimation() {
   std::vector<Image> frames;
   for (int frame = 0; frame < 100; ++frame)
-    frames.push_back(MakePhotoLike(400, 300, false, 4 * frame));
+    frames.push_back(MakePhotoLike(400, 300, false, PhotoDetail, 4 * frame));
   return EncodeAnimation(frames, false);
 }
 
@@ -120,8 +137,12 @@ std::vector<BenchPicture> LoadBenchPictures(const std::string& cache_folder) {
                     [] { return EncodeLossy(MakePhotoLike(Width, Height, false)); }),
       CachedPicture(cache_folder, "lossy_alpha_12mp",
                     [] { return EncodeLossy(MakePhotoLike(Width, Height, true)); }),
-      CachedPicture(cache_folder, "lossless_12mp",
-                    [] { return EncodeLossless(MakePhotoLike(Width, Height, false)); }),
+      CachedPicture(
+          cache_folder, "lossless_12mp",
+          [] { return EncodeLossless(MakePhotoLike(Width, Height, false, SmoothDetail)); }),
+      CachedPicture(
+          cache_folder, "lossless_grain_12mp",
+          [] { return EncodeLossless(MakePhotoLike(Width, Height, false, GrainyDetail)); }),
       CachedPicture(cache_folder, "animation_100", MakeAnimation),
       CachedPicture(cache_folder, "small_64",
                     [] { return EncodeLossy(MakePhotoLike(64, 64, false)); }),

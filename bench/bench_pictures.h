@@ -13,6 +13,7 @@ struct BenchPicture {
   Bytes bytes;       // the same bytes, for the memory loads
 };
 
-// 4000 x 3000 lossy opaque, lossy with alpha and lossless; a 100-frame
-// animation; a 64 x 64 lossy picture for the per-call overhead.
+// 4000 x 3000 lossy opaque, lossy with alpha, lossless of about 6 MB and
+// lossless with grain of over 20 MB; a 100-frame animation; a 64 x 64 lossy
+// picture for the per-call overhead.
 std::vector<BenchPicture> LoadBenchPictures(const std::string& cache_folder);

@@ -176,11 +176,19 @@ void SummaryReporter::Finalize() {
                  {"read KiB", bench_counter::InfoReadKibibytes, "%.2f", 9},
                  {"held KiB", bench_counter::InfoHeldKibibytes, "%.2f", 9}});
   PrintCounters("\nGetPictureW from a file read at a throttled rate, against the load from memory"
-                " and the read alone, in turn (real time, ms per load)\n",
-                bench_kind::Throttled, "picture/MB per s", 28,
-                {{"file", bench_counter::ThrottledFileMilliseconds, "%.1f", 10},
-                 {"memory", bench_counter::ThrottledMemoryMilliseconds, "%.1f", 10},
-                 {"read", bench_counter::ThrottledReadMilliseconds, "%.1f", 10},
-                 {"file/longer", bench_counter::ThrottledFilePerLonger, "%.3f", 12}});
+                " and the read alone, in turn (real time, ms per load; start: when the bytes"
+                " libwebp's decode waits for have arrived; floor: the least file/longer can be"
+                " when the decode starts then; per file load, its reads, those that waited, and"
+                " by how many us their waits overran)\n",
+                bench_kind::Throttled, "picture/medium/MB per s", 34,
+                {{"file", bench_counter::ThrottledFileMilliseconds, "%.1f", 8},
+                 {"memory", bench_counter::ThrottledMemoryMilliseconds, "%.1f", 8},
+                 {"read", bench_counter::ThrottledReadMilliseconds, "%.1f", 8},
+                 {"start", bench_counter::ThrottledStartMilliseconds, "%.1f", 7},
+                 {"file/longer", bench_counter::ThrottledFilePerLonger, "%.3f", 12},
+                 {"floor", bench_counter::ThrottledFloor, "%.3f", 6},
+                 {"reads", bench_counter::ThrottledReads, "%.0f", 6},
+                 {"waits", bench_counter::ThrottledWaits, "%.0f", 6},
+                 {"overrun", bench_counter::ThrottledOverrunMicroseconds, "%.0f", 8}});
   PrintPeaks();
 }

@@ -20,7 +20,7 @@ constexpr const char* Paired = "paired";
 // GetPictureInfoW from a file on a large picture and the small one in turn.
 constexpr const char* InfoPaired = "paired_info";
 // A load from a file read at a throttled rate, the load from memory and the
-// throttled read alone, in turn: "throttled/<picture>/<MB/s>".
+// throttled read alone, in turn: "throttled/<picture>/<medium>/<MB/s>".
 constexpr const char* Throttled = "throttled";
 }  // namespace bench_kind
 
@@ -37,12 +37,20 @@ constexpr const char* InfoSmallMicroseconds = "small_us";
 constexpr const char* InfoLargePerSmall = "large/small";
 constexpr const char* InfoReadKibibytes = "read_KiB";  // by one call on the large file
 constexpr const char* InfoHeldKibibytes = "held_KiB";  // the heap's peak during it
-// Of the throttled benchmark: ms per load, and the file load over the longer
-// of the read alone and the load from memory.
+// Of the throttled benchmark: ms per load; when the bytes libwebp's decode
+// waits for have arrived at the rate; the file load over the longer of the
+// read alone and the load from memory, and the least that ratio can be when
+// the decode starts then; per file load, its reads, those that waited, and
+// how long their waits overran.
 constexpr const char* ThrottledFileMilliseconds = "file_ms";
 constexpr const char* ThrottledMemoryMilliseconds = "memory_ms";
 constexpr const char* ThrottledReadMilliseconds = "read_ms";
+constexpr const char* ThrottledStartMilliseconds = "start_ms";
 constexpr const char* ThrottledFilePerLonger = "file/longer";
+constexpr const char* ThrottledFloor = "floor";
+constexpr const char* ThrottledReads = "reads";
+constexpr const char* ThrottledWaits = "waits";
+constexpr const char* ThrottledOverrunMicroseconds = "overrun_us";
 }  // namespace bench_counter
 
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -66,8 +74,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     const char* format;
     int width;
   };
-  void PrintCounters(const char* title, const char* kind, const char* first_header,
-                     int first_width, const std::vector<CounterColumn>& columns) const;
+  void PrintCounters(const char* title, const char* kind, const char* first_header, int first_width,
+                     const std::vector<CounterColumn>& columns) const;
   void PrintPeaks() const;
 
   // By benchmark name, so that the summary keeps one order however the runs

@@ -1,44 +1,87 @@
 // The replacement of read: the system call itself, counted, then a wait
-// until the bytes read would have arrived. Each descriptor's clock starts at its read
-// from offset 0 (the benchmark and the plug-in read every file from its
-// start); descriptors beyond the table pass through.
+// until the device would have delivered the read's last byte. Each
+// descriptor's device starts at its read from offset 0 (the benchmark and the
+// plug-in read every file from its start, in order); a read elsewhere is
+// timed as if the device had streamed every byte before its end.
+// Descriptors beyond the table pass through.
 #include "bench/throttled_read.h"
 
 #include <errno.h>
+#include <math.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #define REPLACEMENT __attribute__((visibility("default")))
 
-enum { TrackedDescriptors = 1024 };
+enum { TrackedDescriptors = 1024, LeastReadAhead = 64 * 1024 };
+
+// A device's progress through one file: by the time `at`, the bytes before
+// `arrived` had arrived; it streams on at the rate up to `ahead_to`, and
+// stands still there until a read moves that further.
+struct Device {
+  double at;
+  double arrived;
+  double ahead_to;
+};
 
 static double rate;  // bytes per second; 0: no throttle
-static struct timespec started[TrackedDescriptors];
+static enum ReadAhead read_ahead;
+static struct Device devices[TrackedDescriptors];
 static unsigned long long delivered;
+static struct ThrottledReads throttled;
 
-void ThrottleReads(double bytes_per_second) { rate = bytes_per_second; }
+void ThrottleReads(double bytes_per_second, enum ReadAhead rule) {
+  rate = bytes_per_second;
+  read_ahead = rule;
+}
 
 unsigned long long BytesRead(void) { return delivered; }
 
-static double Seconds(const struct timespec* time) {
-  return (double)time->tv_sec + (double)time->tv_nsec * 1e-9;
+struct ThrottledReads ThrottledReadsSoFar(void) { return throttled; }
+
+static double Now(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+}
+
+static void SleepUntil(double seconds) {
+  struct timespec until;
+  until.tv_sec = (time_t)seconds;
+  until.tv_nsec = (long)((seconds - (double)until.tv_sec) * 1e9);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, NULL) == EINTR) {
+  }
+}
+
+// The device asked for the bytes before end by a read of count bytes, at
+// now: when the last of them arrives.
+static double Ask(struct Device* device, double now, double end, size_t count) {
+  const double streamed = device->arrived + (now - device->at) * rate;
+  device->arrived = streamed < device->ahead_to ? streamed : device->ahead_to;
+  device->at = now;
+  const double window = 2.0 * (double)count > LeastReadAhead ? 2.0 * (double)count : LeastReadAhead;
+  const double ahead_to = read_ahead == ReadAheadUnbounded ? INFINITY : end + window;
+  if (ahead_to > device->ahead_to) device->ahead_to = ahead_to;
+  return end <= device->arrived ? now : now + (end - device->arrived) / rate;
 }
 
 REPLACEMENT ssize_t read(int descriptor, void* buffer, size_t count) {
   const int tracked = rate > 0 && descriptor >= 0 && descriptor < TrackedDescriptors;
+  const double now = tracked ? Now() : 0;
   if (tracked && lseek(descriptor, 0, SEEK_CUR) == 0) {
-    clock_gettime(CLOCK_MONOTONIC, &started[descriptor]);
+    devices[descriptor] = (struct Device){now, 0, 0};
   }
   const ssize_t got = syscall(SYS_read, descriptor, buffer, count);
   if (got > 0) delivered += (unsigned long long)got;
   if (!tracked || got <= 0) return got;
-  const off_t end = lseek(descriptor, 0, SEEK_CUR);
-  const double arrival = Seconds(&started[descriptor]) + (double)end / rate;
-  struct timespec until;
-  until.tv_sec = (time_t)arrival;
-  until.tv_nsec = (long)((arrival - (double)until.tv_sec) * 1e9);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, NULL) == EINTR) {
+  const double end = (double)lseek(descriptor, 0, SEEK_CUR);
+  const double arrival = Ask(&devices[descriptor], now, end, count);
+  ++throttled.reads;
+  if (arrival > Now()) {
+    SleepUntil(arrival);
+    ++throttled.waits;
+    throttled.overrun_seconds += Now() - arrival;
   }
   return got;
 }

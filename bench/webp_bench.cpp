@@ -6,12 +6,14 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 
 #include "bench/bench_pictures.h"
 #include "bench/counting_allocator.h"
+#include "bench/decoder_start.h"
 #include "bench/summary_reporter.h"
 #include "bench/throttled_read.h"
 #include "protocol/host_types.h"
@@ -27,7 +29,8 @@ constexpr size_t PeakMeasuredFrom = 1 << 20;
 struct Subject {
   BenchPicture picture;
   std::u16string wide_path;
-  size_t bitmap_size;  // height x stride of the bitmap the plug-in returns
+  size_t bitmap_size;    // height x stride of the bitmap the plug-in returns
+  uint64_t start_bytes;  // what libwebp's decode waits for (DecoderStartBytes)
 };
 
 // libwebp alone decoding what the plug-in decodes: the whole still, or an
@@ -170,25 +173,51 @@ bool ReadAlone(const Subject& subject) {
   return got == 0;
 }
 
+// A medium, as the throttled benchmarks name it.
+struct Medium {
+  const char* name;
+  ReadAhead read_ahead;
+};
+constexpr Medium Media[] = {{"unbounded", ReadAheadUnbounded}, {"bounded", ReadAheadTwiceLastRead}};
+
 // A load from a file whose bytes arrive at the rate, the load from memory and
 // the read alone at the rate, in turn, the first of them rotating: what the
-// file load costs against the longer of its two parts.
+// file load costs against the longer of its two parts, and against the floor
+// that libwebp sets, where its decode can start only once the first
+// start_bytes are in.
 void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, const Subject& subject,
-                      double megabytes_per_second) {
-  double seconds[3];  // from the file, from memory, the read alone
+                      ReadAhead read_ahead, double megabytes_per_second) {
+  const double rate = megabytes_per_second * 1e6;
+  double seconds[3];               // from the file, from memory, the read alone
+  ThrottledReads file_reads = {};  // those of the file loads
   const auto load = [&](int which) {
-    ThrottleReads(which == 1 ? 0 : megabytes_per_second * 1e6);
+    ThrottleReads(which == 1 ? 0 : rate, read_ahead);
+    const ThrottledReads before = ThrottledReadsSoFar();
     const bool done = which == 2 ? ReadAlone(subject) : PluginLoad(plugin, subject, which == 0);
-    ThrottleReads(0);
+    const ThrottledReads after = ThrottledReadsSoFar();
+    ThrottleReads(0, read_ahead);
+    if (which == 0) {
+      file_reads.reads += after.reads - before.reads;
+      file_reads.waits += after.waits - before.waits;
+      file_reads.overrun_seconds += after.overrun_seconds - before.overrun_seconds;
+    }
     return done;
   };
   if (!TimeInTurn(state, load, seconds)) return;
-  const double per_load = 1e3 / static_cast<double>(state.iterations());
-  state.counters[bench_counter::ThrottledFileMilliseconds] = seconds[0] * per_load;
-  state.counters[bench_counter::ThrottledMemoryMilliseconds] = seconds[1] * per_load;
-  state.counters[bench_counter::ThrottledReadMilliseconds] = seconds[2] * per_load;
-  state.counters[bench_counter::ThrottledFilePerLonger] =
-      seconds[0] / (seconds[1] > seconds[2] ? seconds[1] : seconds[2]);
+  const double loads = static_cast<double>(state.iterations());
+  const double file = seconds[0] / loads, memory = seconds[1] / loads, read = seconds[2] / loads;
+  const double start = static_cast<double>(subject.start_bytes) / rate;
+  const double longer = std::max(memory, read);
+  state.counters[bench_counter::ThrottledFileMilliseconds] = file * 1e3;
+  state.counters[bench_counter::ThrottledMemoryMilliseconds] = memory * 1e3;
+  state.counters[bench_counter::ThrottledReadMilliseconds] = read * 1e3;
+  state.counters[bench_counter::ThrottledStartMilliseconds] = start * 1e3;
+  state.counters[bench_counter::ThrottledFilePerLonger] = file / longer;
+  state.counters[bench_counter::ThrottledFloor] = std::max(read, start + memory) / longer;
+  state.counters[bench_counter::ThrottledReads] = static_cast<double>(file_reads.reads) / loads;
+  state.counters[bench_counter::ThrottledWaits] = static_cast<double>(file_reads.waits) / loads;
+  state.counters[bench_counter::ThrottledOverrunMicroseconds] =
+      file_reads.overrun_seconds * 1e6 / loads;
 }
 
 bool InfoFromFile(const PluginEntries& plugin, const Subject& subject) {
@@ -261,15 +290,17 @@ void RegisterLoads(const PluginEntries& plugin, const Subject& subject) {
 }
 
 // The 12-megapixel stills, from a network share (110 MB/s, about a gigabit)
-// and a slow card (20 MB/s).
+// and a slow card (20 MB/s), on both media.
 void RegisterThrottled(const PluginEntries& plugin, const Subject& subject) {
-  for (const int megabytes_per_second : {20, 110}) {
-    Register(std::string(bench_kind::Throttled) + "/" + subject.picture.name + "/" +
-                 std::to_string(megabytes_per_second),
-             [&plugin, &subject, megabytes_per_second](benchmark::State& state) {
-               MeasureThrottled(state, plugin, subject, megabytes_per_second);
-             })
-        ->Iterations(3);
+  for (const Medium& medium : Media) {
+    for (const int megabytes_per_second : {20, 110}) {
+      Register(std::string(bench_kind::Throttled) + "/" + subject.picture.name + "/" + medium.name +
+                   "/" + std::to_string(megabytes_per_second),
+               [&plugin, &subject, medium, megabytes_per_second](benchmark::State& state) {
+                 MeasureThrottled(state, plugin, subject, medium.read_ahead, megabytes_per_second);
+               })
+          ->Iterations(3);
+    }
   }
 }
 
@@ -321,7 +352,7 @@ Subject HostileSubject(const std::string& folder) {
     fprintf(stderr, "webp-bench: cannot write %s\n", path.c_str());
   }
   if (file >= 0) close(file);
-  return Subject{BenchPicture{"hostile_256mib", path, std::move(head)}, Utf16(path), 0};
+  return Subject{BenchPicture{"hostile_256mib", path, std::move(head)}, Utf16(path), 0, 0};
 }
 
 }  // namespace
@@ -337,9 +368,10 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<Subject>> subjects;
   for (BenchPicture& picture : LoadBenchPictures(WEBP_BENCH_PICTURES)) {
     const size_t bitmap_size = BitmapSizeOf(picture.bytes);
+    const uint64_t start_bytes = DecoderStartBytes(picture.bytes);
     const std::u16string wide_path = Utf16(picture.path);
-    subjects.push_back(
-        std::make_unique<Subject>(Subject{std::move(picture), wide_path, bitmap_size}));
+    subjects.push_back(std::make_unique<Subject>(
+        Subject{std::move(picture), wide_path, bitmap_size, start_bytes}));
   }
   for (const auto& subject : subjects) RegisterLoads(library.entries(), *subject);
   for (const auto& subject : subjects) {

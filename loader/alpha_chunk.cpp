@@ -8,13 +8,11 @@
 
 namespace {
 
-// libwebp's constants (src/webp/format_constants.h).
+// libwebp's constants for alpha (src/webp/format_constants.h).
 constexpr size_t AlphaHeaderSize = 1;
 constexpr int NoCompression = 0;
 constexpr int LosslessCompression = 1;
 constexpr int MostPreprocessing = 1;
-constexpr uint8_t Vp8lMagicByte = 0x2F;
-constexpr size_t Vp8lFrameHeaderSize = 5;
 constexpr int Vp8lImageSizeBits = 14;
 
 struct Payload {

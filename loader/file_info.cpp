@@ -1,15 +1,15 @@
 #include "loader/file_info.h"
 
 #include "loader/answer.h"
+#include "loader/file_reading.h"
 #include "loader/header_walk.h"
-#include "loader/source_data.h"
 
 ResultCode InfoFromFile(const char16_t* path, void* record) {
   FileReading reading;
   ResultCode result = OpenReading(path, &reading);
   if (result != Success) return result;
   WebPBitstreamFeatures features;
-  result = WalkToFeatures(&reading, InfoHeadSize, &features);
+  result = WalkToFeatures(&reading, WalkReads::InPlace, &features);
   CloseReading(&reading);
   ReleaseSource(&reading.read);
   if (result == Success) WriteInfoRecord(features, record);

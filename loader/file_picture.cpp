@@ -1,3 +1,5 @@
+// A picture load from a file: read as far as its answer needs, a still
+// decoded while it is read.
 #include "loader/file_picture.h"
 
 #include <webp/decode.h>
@@ -9,103 +11,150 @@
 #include "loader/decode_into_handles.h"
 #include "loader/find_bitstream.h"
 #include "loader/header_walk.h"
-#include "loader/still_layout.h"
+#include "loader/webp_container.h"
 #include "loader/webp_decode.h"
 
 namespace {
 
-// What the next read asks for: twice what is held, by at most most bytes,
-// and never past the file's size.
-uint32_t NextCount(const FileReading& reading, uint32_t most) {
-  const uint32_t held = reading.read.size;
-  const uint32_t step = held == 0 ? 1 : held < most ? held : most;
-  const uint64_t count = uint64_t{held} + step;
-  return count < reading.size ? static_cast<uint32_t>(count) : reading.size;
+// Whether the bytes held reach end, or the file's end where it is shorter.
+// A picture load holds the file from its start.
+bool Holds(const FileReading& reading, uint32_t end) {
+  return reading.read.size >= std::min(end, reading.size);
 }
 
-// Reads on until libwebp has read every header of the still on the bytes
-// held, or the file is read: *sound says whether its headers were read.
-// libwebp's lossless decoder cannot resume its headers: every update past an
-// eighth of the image chunk reads them afresh. So the reads grow by an
-// eighth of what is held at least, and headers of any size are read at most
-// about 18 times, in all some 9 times their cost.
-ResultCode ReadUntilHeadersRead(FileReading* reading, uint32_t image_chunk_at,
+// What the next read asks for: twice what is held, by at most most bytes,
+// and never past end.
+uint32_t NextCount(const FileReading& reading, uint32_t most, uint32_t end) {
+  const uint32_t held = reading.read.size;
+  const uint32_t step = held == 0 ? 1 : std::min(held, most);
+  return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{held} + step, end));
+}
+
+// What a read adds while the picture decodes: the piece planned, but at
+// most half of what remains to end and at least the least piece, or all of
+// what remains.
+uint32_t DecodingPiece(const FileReading& reading, uint32_t planned, const ReadPieces& pieces,
+                       uint32_t end) {
+  const uint32_t remaining = std::min(end, reading.size) - reading.read.size;
+  const uint32_t piece = std::max(std::min(planned, remaining / 2), pieces.least_while_decoding);
+  return std::min(piece, remaining);
+}
+
+// Reads on until count bytes are held, and closes the file once they reach
+// end: the last byte the answer needs is in, and the decode of what remains
+// goes on without it.
+ResultCode ReadPiece(FileReading* reading, uint32_t count, uint32_t end) {
+  const ResultCode read = ReadOn(reading, count);
+  if (Holds(*reading, end)) CloseReading(reading);
+  return read;
+}
+
+// Reads the file to end, closes it, and answers from the bytes held as from
+// memory: what lies behind end changes no answer.
+ResultCode AnswerFrom(FileReading* reading, uint32_t end, HLOCAL* header_handle,
+                      HLOCAL* bits_handle) {
+  const ResultCode read = ReadOn(reading, end);
+  CloseReading(reading);
+  return read != Success ? read
+                         : Answer(reading->read, header_handle, bits_handle, LoadMode::Picture);
+}
+
+// Reads on, no further than the image chunk's end, until libwebp has read
+// every header of the still on the bytes held: *sound says whether it has.
+// The first read goes straight to where libwebp first reads them, in one
+// piece, so that a medium that reads ahead by what was last asked has read
+// on while the decode starts with what is there. libwebp's lossless decoder
+// cannot resume its headers: every update past that point reads them
+// afresh. So the reads then grow by an eighth of what is held at least, and
+// headers of any size are read at most about 18 times, in all some 9 times
+// their cost.
+ResultCode ReadUntilHeadersRead(FileReading* reading, uint32_t image_chunk_at, uint32_t image_end,
                                 const ReadPieces& pieces, bool* sound) {
   IncrementalDecode headers = IncrementalDecode::HeadersOnly();
   while (headers.Update(reading->read.data, reading->read.size) ==
              IncrementalDecode::State::MoreWanted &&
-         !AllRead(*reading)) {
+         !Holds(*reading, image_end)) {
     const uint32_t held = reading->read.size;
-    uint32_t count = NextCount(*reading, std::max(pieces.most_before_decode, held / 8));
-    // A read stops where libwebp first reads a lossless still's headers, so
-    // that its decode starts as soon as it can.
-    const uint64_t headers_read = LosslessHeadersRead(reading->read.data, image_chunk_at);
-    if (headers_read > held && headers_read < count) count = static_cast<uint32_t>(headers_read);
-    const ResultCode read = ReadOn(reading, count);
+    uint32_t count = NextCount(*reading, std::max(pieces.most_before_decode, held / 8), image_end);
+    const uint64_t headers_read = StillHeadersRead(reading->read.data, image_chunk_at);
+    if (headers_read > held)
+      count = static_cast<uint32_t>(std::min<uint64_t>(headers_read, image_end));
+    const ResultCode read = ReadPiece(reading, count, image_end);
     if (read != Success) return read;
   }
   *sound = headers.state() == IncrementalDecode::State::Done;
   return Success;
 }
 
-// Reads the rest of the file and answers from all of it, as from memory.
-ResultCode AnswerWhole(FileReading* reading, HLOCAL* header_handle, HLOCAL* bits_handle) {
-  const ResultCode read = ReadToEnd(reading);
-  return read != Success ? read
-                         : Answer(reading->read, header_handle, bits_handle, LoadMode::Picture);
-}
-
-// A still in a chunk of its own, with more of the file to read, whose
-// features and image chunk header the bytes held give.
+// A still in a chunk of its own, whose features and image chunk header the
+// bytes held give.
 ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeatures& features,
                                    uint32_t image_chunk_at, const ReadPieces& pieces,
                                    HLOCAL* header_handle, HLOCAL* bits_handle) {
-  bool sound = false;
-  ResultCode read = ReadUntilHeadersRead(reading, image_chunk_at, pieces, &sound);
-  if (read != Success) return read;
-  // The incremental decoder does not know where the file ends; a container
-  // that claims more than the file holds is refused by the whole decode, so
-  // its picture is not asked for.
-  if (!sound || DeclaredEnd(reading->read.data, image_chunk_at) > reading->size) {
-    return AnswerWhole(reading, header_handle, bits_handle);
-  }
+  // libwebp decodes no file shorter than its RIFF header and its image chunk
+  // header declare, though its features and headers may read well.
+  const uint64_t declared_end =
+      std::max(RiffEnd(reading->read.data), ImageChunkEnd(reading->read.data, image_chunk_at));
+  if (declared_end > reading->size) return BrokenData;
+  const auto image_end = static_cast<uint32_t>(ImageChunkEnd(reading->read.data, image_chunk_at));
+  if (Holds(*reading, image_end)) CloseReading(reading);
 
-  // The handles now, kept from the host until the whole file has answered.
+  bool sound = false;
+  ResultCode read = ReadUntilHeadersRead(reading, image_chunk_at, image_end, pieces, &sound);
+  if (read != Success) return read;
+  // Headers that do not read from the chunk's own bytes may read on past it,
+  // as libwebp's decoder does: the whole file answers.
+  if (!sound) return AnswerFrom(reading, reading->size, header_handle, bits_handle);
+
+  // The handles now, kept from the host until the answer is known.
   const int bytes_per_pixel = features.has_alpha ? 4 : 3;
   PendingBitmap bitmap = AllocateBitmap(features.width, features.height, bytes_per_pixel);
   std::optional<IncrementalDecode> decode;
   if (bitmap.failure == PendingBitmap::Failure::None) {
     decode.emplace(bytes_per_pixel, bitmap.bits_bytes, bitmap.stride, bitmap.image_size());
-  }
-  for (;;) {
-    const bool decoding = decode && decode->Update(reading->read.data, reading->read.size) ==
-                                        IncrementalDecode::State::MoreWanted;
-    if (AllRead(*reading)) break;
-    // Without a decode to feed, the rest is read at once, for the answer.
-    read = decoding ? ReadOn(reading, NextCount(*reading, pieces.most_while_decoding))
-                    : ReadToEnd(reading);
-    if (read != Success) {
-      DiscardBitmap(&bitmap);
-      return read;
+    uint32_t planned = pieces.least_while_decoding;
+    while (decode->Update(reading->read.data, reading->read.size) ==
+               IncrementalDecode::State::MoreWanted &&
+           !Holds(*reading, image_end)) {
+      const uint32_t count =
+          reading->read.size + DecodingPiece(*reading, planned, pieces, image_end);
+      read = ReadPiece(reading, count, image_end);
+      if (read != Success) {
+        DiscardBitmap(&bitmap);
+        return read;
+      }
+      planned = std::min(2 * planned, pieces.most_while_decoding);
     }
   }
-  const bool finished = decode && decode->state() == IncrementalDecode::State::Done;
+  CloseReading(reading);
+  // A file found shorter than it said, while it was read, is refused whole.
+  if (reading->size < declared_end) {
+    DiscardBitmap(&bitmap);
+    return BrokenData;
+  }
+  PictureBitstream still = {reading->read.data, reading->read.size, features.width,
+                            features.height,    bytes_per_pixel,    nullptr};
+  const SourceData& held = reading->read;
+  const bool decoded =
+      decode && decode->state() == IncrementalDecode::State::Done &&
+      !PiecesMayChangeTheDecode(held.data + image_chunk_at, held.size - image_chunk_at);
   decode.reset();  // libwebp's memory goes before a whole decode may need its own
+  if (decoded || bitmap.failure != PendingBitmap::Failure::None) {
+    return CompleteBitmap(&bitmap, decoded, still, header_handle, bits_handle);
+  }
 
-  // The whole file answers as from memory. Only where the decode while
-  // reading did not finish, or may have read the bytes otherwise, does the
-  // whole decode run, for its answer.
-  PictureBitstream bitstream;
-  const ResultCode found = FindPictureBitstream(reading->read, features, &bitstream);
+  // The decode did not finish on the chunk's bytes, or may have read them
+  // otherwise than the whole decode would: the whole file answers.
+  read = ReadToEnd(reading);
+  CloseReading(reading);
+  const ResultCode found =
+      read != Success ? read : FindPictureBitstream(reading->read, features, &still);
   if (found != Success) {
     DiscardBitmap(&bitmap);
-    return RefuseBitmap(found, header_handle, bits_handle);
+    return read != Success ? read : RefuseBitmap(found, header_handle, bits_handle);
   }
-  const SourceData& whole = reading->read;
-  const bool decoded = finished && !PiecesMayChangeTheDecode(whole.data + image_chunk_at,
-                                                             whole.size - image_chunk_at);
-  const ResultCode result = CompleteBitmap(&bitmap, decoded, bitstream, header_handle, bits_handle);
-  ReleasePictureBitstream(&bitstream);
+  const ResultCode result = CompleteBitmap(&bitmap, false, still, header_handle, bits_handle);
+  ReleasePictureBitstream(&still);
   return result;
 }
 
@@ -114,15 +163,28 @@ ResultCode ReadAndAnswer(FileReading* reading, const ReadPieces& pieces, HLOCAL*
   // The gate, as for the information, on the bytes read so far and as many
   // more as its answer depends on.
   WebPBitstreamFeatures features;
-  uint32_t image_chunk_at = 0;
-  const ResultCode gate = WalkToFeatures(reading, ReadOnFromStart, &features, &image_chunk_at);
+  WebpLayout layout;
+  const ResultCode gate = WalkToFeatures(reading, WalkReads::FromStart, &features, &layout);
   if (gate != Success) return gate;
-  // Animations, bare bitstreams and a canvas without its image are read whole.
-  if (image_chunk_at != 0 && !AllRead(*reading)) {
-    return DecodeStillWhileReading(reading, features, image_chunk_at, pieces, header_handle,
-                                   bits_handle);
+  switch (layout.kind) {
+    case WebpLayout::Kind::Still:
+      return DecodeStillWhileReading(reading, features, layout.image_chunk_at, pieces,
+                                     header_handle, bits_handle);
+    case WebpLayout::Kind::Animation: {
+      // libwebp's demuxer reads nothing past the RIFF chunk's end, and takes
+      // no file that ends before it.
+      const uint64_t riff_end = RiffEnd(reading->read.data);
+      if (riff_end > reading->size) return BrokenData;
+      return AnswerFrom(reading, static_cast<uint32_t>(riff_end), header_handle, bits_handle);
+    }
+    case WebpLayout::Kind::Canvas:
+      // libwebp's decode, which has all the data, finds too little of it.
+      return BrokenData;
+    case WebpLayout::Kind::BareBitstream:
+      break;
   }
-  return AnswerWhole(reading, header_handle, bits_handle);
+  // Its length is the file's.
+  return AnswerFrom(reading, reading->size, header_handle, bits_handle);
 }
 
 }  // namespace
@@ -130,8 +192,7 @@ ResultCode ReadAndAnswer(FileReading* reading, const ReadPieces& pieces, HLOCAL*
 ResultCode StartPictureRead(const char16_t* path, const ReadPieces& pieces, FileReading* reading) {
   ResultCode result = OpenReading(path, reading);
   if (result != Success) return result;
-  result = Reserve(reading, reading->size);
-  if (result == Success) result = ReadOn(reading, pieces.head);
+  result = ReadOn(reading, pieces.head);
   if (result != Success) {
     CloseReading(reading);
     ReleaseSource(&reading->read);

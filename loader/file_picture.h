@@ -1,18 +1,21 @@
-// A picture load from a file, read in pieces: a still picture is decoded
-// while the file is read, straight into the bits handle, so that the load
-// costs its read or its decode, whichever is longer, not both.
+// A picture load from a file, read in pieces as far as its answer needs: a
+// still picture is decoded while the file is read, straight into the bits
+// handle, so that the load costs its read or its decode, whichever is
+// longer, not both, and no byte behind its image chunk is read.
 #pragma once
 
 #include <cstdint>
 
-#include "loader/source_data.h"
+#include "loader/file_info.h"
+#include "loader/file_reading.h"
 #include "protocol/host_types.h"
 
 // How a picture load reads a file.
 struct ReadPieces {
-  uint32_t head;                 // the first read
-  uint32_t most_before_decode;   // the most a later read adds while the headers are awaited
-  uint32_t most_while_decoding;  // and while the picture decodes
+  uint32_t head;                  // the first read
+  uint32_t most_before_decode;    // the most a later read adds while the headers are awaited
+  uint32_t least_while_decoding;  // the first read while the picture decodes, and the least
+  uint32_t most_while_decoding;   // the most one read adds while it decodes
 };
 
 // The first read is the information load's head, and each later one asks
@@ -21,23 +24,28 @@ struct ReadPieces {
 // starts soon after they are in: libwebp's lossy decoder starts with the
 // whole first partition (every macroblock's modes, a third of a large
 // photo), its lossless decoder reads no header before an eighth of its image
-// chunk. Once it runs, every update makes libwebp's lossless decoder redo a
-// few rows (it resumes from a checkpoint up to 8 rows back), so the reads
-// grow, to 2 MiB: a file of 17.6 MB costs about a dozen updates, 1.4 % more
-// instructions than its whole decode (1 MiB: 2.1 %), and the decode left
-// after the last read is that of at most 2 MiB (30 ms of a lossless one).
-inline constexpr ReadPieces DefaultReadPieces = {4096, 64 * 1024, 2048 * 1024};
+// chunk. Once it runs, the reads start again at 64 KiB, so that a decode
+// faster than the medium is not kept waiting for a large read whose first
+// bytes are there, and double, to 2 MiB: every update makes libwebp's
+// lossless decoder redo a few rows (it resumes from a checkpoint up to 8
+// rows back), so large pieces keep the updates few. Toward the image's end
+// they shrink again, to at most half of what remains and at least 64 KiB,
+// so that little of the decode is left once the last byte is in.
+inline constexpr ReadPieces DefaultReadPieces = {InfoHeadSize, 64 * 1024, 64 * 1024, 2048 * 1024};
 
-// Opens the file at path, makes room for all of it (as a whole-file read
-// would, with the same size bound and failures) and reads its head. On
-// failure nothing is held.
+// Opens the file at path and reads its head; the size bound and the failures
+// are a whole-file read's. On failure nothing is held.
 ResultCode StartPictureRead(const char16_t* path, const ReadPieces& pieces, FileReading* reading);
 
-// Reads the rest of the file, to its end whatever happens, and answers as the
-// load of all its bytes from memory would: a read that fails answers
-// FileError. A still picture is decoded while it is read, into handles sized
-// once libwebp has read its headers; an animation, or a still whose headers
-// do not answer on a part of the file, is answered once the file is held.
-// The file is closed at the end; its bytes stay in reading->read.
+// Reads on as far as the answer needs and answers as the load of all the
+// file's bytes from memory would. A still picture is read to the end of its
+// image chunk and decoded while it is read, into handles sized once libwebp
+// has read its headers; an animation is read to its RIFF chunk's end, a bare
+// bitstream whole. What the sizes alone decide (a RIFF or image chunk that
+// claims more than the file holds) is answered without reading on. Only a
+// still that does not decode from its own chunk is answered from the whole
+// file: libwebp's decoder then reads on into the bytes behind it. The file is
+// closed as soon as the last byte needed is read, before the decode of what
+// remains; its bytes stay in reading->read.
 ResultCode PictureWhileReading(FileReading* reading, const ReadPieces& pieces,
                                HLOCAL* header_handle, HLOCAL* bits_handle);

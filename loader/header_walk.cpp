@@ -1,50 +1,58 @@
+// libwebp's header reading walked over a file through the few bytes it
+// looks at.
 #include "loader/header_walk.h"
 
 #include <cstring>
 
+#include "loader/file_info.h"
 #include "loader/webp_container.h"
 
 namespace {
 
-// libwebp's further constants (src/webp/format_constants.h).
-constexpr uint32_t Vp8xPayloadSize = Vp8xChunkSize - ChunkHeaderSize;
-constexpr uint32_t MaxChunkPayload = ~0u - ChunkHeaderSize - 1;
-constexpr uint64_t MaxImageArea = uint64_t{1} << 32;
-constexpr uint32_t Vp8FrameHeaderSize = 10;
-constexpr uint32_t Vp8lFrameHeaderSize = 5;
-constexpr uint8_t Vp8lMagicByte = 0x2F;
+// How one walk ended: with libwebp's answer, or short of it because a read
+// found the file shorter than its size said (the walk starts again on the
+// bytes there are) or failed.
+struct WalkEnd {
+  enum class How { Answered, StartAgain, Failed };
+  How how;
+  ResultCode code;  // Answered: Success or BrokenData; Failed: the read's failure
+};
+constexpr WalkEnd Accepted{WalkEnd::How::Answered, Success};
+constexpr WalkEnd Refused{WalkEnd::How::Answered, BrokenData};
 
-// The walk's reads of one file, and why it stopped short.
+// The walk's reads of one file.
 class Walker {
  public:
-  Walker(FileReading* reading, uint32_t window)
-      : reading_(reading), window_(window), size_(reading->size) {}
+  Walker(FileReading* reading, WalkReads reads)
+      : reading_(reading), reads_(reads), size_(reading->size) {}
 
   // The file's size the walk goes by.
   uint32_t size() const { return size_; }
 
   // The count bytes at offset, which lie within size(); null when a read
-  // failed or found the file shorter. The bytes stay valid until the next
-  // fetch.
+  // failed or found the file shorter (Stopped() then says which). The bytes
+  // stay valid until the next fetch.
   const uint8_t* Fetch(uint32_t offset, uint32_t count) {
     const uint32_t end = offset + count;
     if (!Holds(offset, end)) {
-      if (window_ == ReadOnFromStart) {
+      if (reads_ == WalkReads::FromStart) {
         // Twice what is held may pass 4 GiB: it is bounded by the size first.
         const uint64_t doubled = uint64_t{2} * reading_->read.size;
         const uint64_t wanted = doubled > end ? doubled : end;
         read_ = ReadOn(reading_, wanted < size_ ? static_cast<uint32_t>(wanted) : size_);
       } else {
-        read_ = ReadAt(reading_, offset, window_);
+        read_ = ReadAt(reading_, offset, InfoHeadSize);
       }
       if (read_ != Success || !Holds(offset, end)) return nullptr;
     }
     return reading_->read.data + (offset - reading_->at);
   }
 
-  // The answer of a fetch that gave nothing: the read's failure, or Success
-  // when the file was found shorter and the walk must start again.
-  ResultCode Stopped() const { return read_; }
+  // How a walk whose fetch gave nothing ends.
+  WalkEnd Stopped() const {
+    return read_ != Success ? WalkEnd{WalkEnd::How::Failed, read_}
+                            : WalkEnd{WalkEnd::How::StartAgain, Success};
+  }
 
  private:
   bool Holds(uint32_t offset, uint32_t end) const {
@@ -52,7 +60,7 @@ class Walker {
   }
 
   FileReading* reading_;
-  uint32_t window_;
+  WalkReads reads_;
   uint32_t size_;
   ResultCode read_ = Success;
 };
@@ -67,11 +75,11 @@ struct Canvas {
 
 // libwebp's answer where the data ends before the image's frame header: the
 // canvas, with alpha as its flag or an ALPH chunk on the way says.
-ResultCode CanvasAnswer(const Canvas& canvas, bool alpha_chunk, WebPBitstreamFeatures* features) {
+WalkEnd CanvasAnswer(const Canvas& canvas, bool alpha_chunk, WebPBitstreamFeatures* features) {
   features->width = canvas.width;
   features->height = canvas.height;
   features->has_alpha = (canvas.flags & AlphaFlag) != 0 || alpha_chunk;
-  return Success;
+  return Accepted;
 }
 
 // libwebp's reading of the frame header (VP8GetInfo, VP8LGetInfo): it
@@ -91,14 +99,14 @@ bool ReadFrameHeader(bool lossless, uint32_t chunk_size, const uint8_t* frame,
 // One walk, as libwebp's ParseHeadersInternal goes with no header structure
 // asked for, on a file of walk.size() bytes. Offsets and sums are libwebp's
 // 32-bit ones, wrapping where its own do.
-ResultCode Walk(Walker* walk, WebPBitstreamFeatures* features, uint32_t* image_chunk_at) {
+WalkEnd Walk(Walker* walk, WebPBitstreamFeatures* features, WebpLayout* layout) {
   const uint32_t size = walk->size();
-  if (size < MinimumWebpSize) return BrokenData;
+  if (size < MinimumWebpSize) return Refused;
   const uint8_t* head = walk->Fetch(0, RiffHeaderSize + ChunkHeaderSize);
   if (head == nullptr) return walk->Stopped();
-  if (!HasWebpSignature(head)) return BrokenData;
+  if (!HasWebpSignature(head)) return Refused;
   const uint32_t riff_size = Le32(head + ChunkTagSize);
-  if (riff_size < ChunkTagSize + ChunkHeaderSize || riff_size > MaxChunkPayload) return BrokenData;
+  if (riff_size < ChunkTagSize + ChunkHeaderSize || riff_size > MaxChunkPayload) return Refused;
 
   Canvas canvas;
   bool alpha_chunk = false;
@@ -107,19 +115,21 @@ ResultCode Walk(Walker* walk, WebPBitstreamFeatures* features, uint32_t* image_c
   // after the RIFF header whose size is all the data's; held by the last fetch.
   const uint8_t* chunk = head + RiffHeaderSize;
   if (IsChunkTag(chunk, "VP8X")) {
-    if (Le32(head + RiffHeaderSize + ChunkTagSize) != Vp8xPayloadSize) return BrokenData;
+    if (Le32(head + RiffHeaderSize + ChunkTagSize) != Vp8xPayloadSize) return Refused;
     const uint32_t payload_at = RiffHeaderSize + ChunkHeaderSize;
-    if (size - payload_at < Vp8xPayloadSize) return BrokenData;
+    if (size - payload_at < Vp8xPayloadSize) return Refused;
     const uint8_t* payload = walk->Fetch(payload_at, Vp8xPayloadSize);
     if (payload == nullptr) return walk->Stopped();
     canvas = Canvas{true, 1 + static_cast<int>(Le24(payload + 4)),
                     1 + static_cast<int>(Le24(payload + 7)), Le32(payload)};
     if (static_cast<uint64_t>(canvas.width) * static_cast<uint64_t>(canvas.height) >= MaxImageArea)
-      return BrokenData;
+      return Refused;
     if ((canvas.flags & AnimationFlag) != 0) {
       features->has_animation = 1;
+      layout->kind = WebpLayout::Kind::Animation;
       return CanvasAnswer(canvas, false, features);
     }
+    layout->kind = WebpLayout::Kind::Canvas;  // until the image's frame header is read
     // The chunks ahead of the image: each header, its size checked against
     // the format's maximum and, summed, against the RIFF size; a chunk that
     // runs past the data's end ends the walk with the canvas.
@@ -133,10 +143,10 @@ ResultCode Walk(Walker* walk, WebPBitstreamFeatures* features, uint32_t* image_c
       chunk = walk->Fetch(at, size - at < ahead ? size - at : ahead);
       if (chunk == nullptr) return walk->Stopped();
       const uint32_t chunk_size = Le32(chunk + ChunkTagSize);
-      if (chunk_size > MaxChunkPayload) return BrokenData;
+      if (chunk_size > MaxChunkPayload) return Refused;
       const uint32_t on_disk = (ChunkHeaderSize + chunk_size + 1) & ~1u;
       total += on_disk;
-      if (total > riff_size) return BrokenData;
+      if (total > riff_size) return Refused;
       if (IsImageChunk(chunk)) break;
       if (size - at < on_disk) return CanvasAnswer(canvas, alpha_chunk, features);
       alpha_chunk = alpha_chunk || IsChunkTag(chunk, "ALPH");
@@ -151,24 +161,24 @@ ResultCode Walk(Walker* walk, WebPBitstreamFeatures* features, uint32_t* image_c
   const bool tagged = IsImageChunk(chunk);
   if (tagged) {
     chunk_size = Le32(chunk + ChunkTagSize);
-    if (chunk_size > riff_size - RiffHeaderSize) return BrokenData;
+    if (chunk_size > riff_size - RiffHeaderSize) return Refused;
     lossless = IsChunkTag(chunk, "VP8L");
     frame_at += ChunkHeaderSize;
   } else {
     chunk_size = size - image_at;
     lossless = chunk[0] == Vp8lMagicByte && (chunk[4] >> 5) == 0;  // VP8LCheckSignature
   }
-  features->format = lossless ? 2 : 1;
+  features->format = lossless ? LosslessFormat : LossyFormat;
   const uint32_t header = lossless ? Vp8lFrameHeaderSize : Vp8FrameHeaderSize;
   if (size - frame_at < header) {
-    return canvas.found ? CanvasAnswer(canvas, alpha_chunk, features) : BrokenData;
+    return canvas.found ? CanvasAnswer(canvas, alpha_chunk, features) : Refused;
   }
   const uint8_t* frame = walk->Fetch(frame_at, header);
   if (frame == nullptr) return walk->Stopped();
   WebPBitstreamFeatures image;
-  if (!ReadFrameHeader(lossless, chunk_size, frame, &image)) return BrokenData;
+  if (!ReadFrameHeader(lossless, chunk_size, frame, &image)) return Refused;
   if (canvas.found && (canvas.width != image.width || canvas.height != image.height))
-    return BrokenData;
+    return Refused;
   features->width = image.width;
   features->height = image.height;
   // A lossless frame says itself whether it has alpha; a lossy one goes by
@@ -176,20 +186,24 @@ ResultCode Walk(Walker* walk, WebPBitstreamFeatures* features, uint32_t* image_c
   const bool frame_alpha =
       canvas.found && !lossless ? (canvas.flags & AlphaFlag) != 0 : image.has_alpha != 0;
   features->has_alpha = frame_alpha || alpha_chunk;
-  if (tagged) *image_chunk_at = image_at;
-  return Success;
+  *layout = tagged ? WebpLayout{WebpLayout::Kind::Still, image_at}
+                   : WebpLayout{WebpLayout::Kind::BareBitstream, 0};
+  return Accepted;
 }
 
 }  // namespace
 
-ResultCode WalkToFeatures(FileReading* reading, uint32_t window, WebPBitstreamFeatures* features,
-                          uint32_t* image_chunk_at) {
+ResultCode WalkToFeatures(FileReading* reading, WalkReads reads, WebPBitstreamFeatures* features,
+                          WebpLayout* layout) {
   for (;;) {
-    Walker walk(reading, window);
+    Walker walk(reading, reads);
     *features = WebPBitstreamFeatures{};
-    uint32_t image_at = 0;
-    const ResultCode result = Walk(&walk, features, &image_at);
-    if (image_chunk_at != nullptr) *image_chunk_at = image_at;
-    if (result != Success || reading->size == walk.size()) return result;
+    WebpLayout found{WebpLayout::Kind::BareBitstream, 0};
+    const WalkEnd end = Walk(&walk, features, &found);
+    if (layout != nullptr) *layout = found;
+    // A walk that found the file shorter starts again, also where it went
+    // on to an answer without the bytes it missed: that answer is for the
+    // size the file no longer has.
+    if (end.how == WalkEnd::How::Failed || reading->size == walk.size()) return end.code;
   }
 }

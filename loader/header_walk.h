@@ -8,24 +8,40 @@
 
 #include <cstdint>
 
-#include "loader/source_data.h"
+#include "loader/file_reading.h"
 #include "protocol/host_types.h"
 
-// The walk's reads go on from the file's start: what is held stays the file's
-// first bytes, each read asking for what the walk needs or twice what is
-// held, whichever is more (for a load that reads the file whole anyway).
-constexpr uint32_t ReadOnFromStart = 0;
+// How the walk reads the bytes it looks at.
+enum class WalkReads {
+  // On from the file's start, what is held staying the file's first bytes,
+  // each read asking for what the walk needs or twice what is held,
+  // whichever is more: for a picture load, which needs the file from its
+  // start anyway.
+  FromStart,
+  // One read of InfoHeadSize bytes where the walk looks next, in place of
+  // what is held, the file's position moved past what it steps over: for an
+  // information load, which needs only the headers.
+  InPlace,
+};
+
+// Where the answer came from, for a load that goes on to the picture.
+struct WebpLayout {
+  enum class Kind {
+    Still,          // a VP8 or VP8L chunk whose frame header gave the answer
+    Animation,      // the VP8X chunk's canvas, its animation flag set
+    Canvas,         // the VP8X chunk's canvas alone: the file ends before the image's frame header
+    BareBitstream,  // a bitstream straight after the RIFF header, its size all the data's
+  };
+  Kind kind;
+  uint32_t image_chunk_at;  // for a Still, where its chunk's header lies
+};
 
 // The gate (a RIFF/WEBP signature and at least MinimumWebpSize bytes) and
 // WebPGetFeatures's answer for the whole of the file open in reading, as the
-// bytes libwebp looks at and the file's size decide them. window is
-// ReadOnFromStart, or the size (20 bytes or more) of one read made where the
-// walk looks next, in place of what is held, the file's position moved past
-// what the walk steps over. Success with *features as libwebp fills them;
-// BrokenData where the gate or libwebp refuses the file; a read's failure. A
-// read that finds the file shorter than its size said starts the walk again
-// on the shorter file. *image_chunk_at, where given, is where the header of
-// the VP8 or VP8L chunk lies whose frame header gave the answer; 0 where
-// there is none (an animation, the canvas alone, a bare bitstream).
-ResultCode WalkToFeatures(FileReading* reading, uint32_t window, WebPBitstreamFeatures* features,
-                          uint32_t* image_chunk_at = nullptr);
+// bytes libwebp looks at and the file's size decide them, read as reads
+// says. Success with *features as libwebp fills them and *layout, where
+// given; BrokenData where the gate or libwebp refuses the file; a read's
+// failure. A read that finds the file shorter than its size said starts the
+// walk again on the shorter file.
+ResultCode WalkToFeatures(FileReading* reading, WalkReads reads, WebPBitstreamFeatures* features,
+                          WebpLayout* layout = nullptr);

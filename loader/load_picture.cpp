@@ -1,7 +1,9 @@
+// The one routine behind every picture entry: the input, the progress
+// reports, and the answer from memory or from a file.
 #include "loader/load_picture.h"
 
 #include "loader/answer.h"
-#include "loader/source_data.h"
+#include "loader/file_reading.h"
 
 namespace {
 

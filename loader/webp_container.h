@@ -1,4 +1,6 @@
-// The RIFF/WEBP container's signature, sizes and chunk headers.
+// The RIFF/WEBP container's layout: its signature, sizes and chunk headers,
+// the frame headers' sizes, and the ends a file's headers declare. The
+// constants are libwebp's (src/webp/format_constants.h).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,16 @@ constexpr uint32_t RiffHeaderSize = 12;  // "RIFF", size, "WEBP"
 constexpr uint32_t ChunkTagSize = 4;
 constexpr uint32_t ChunkHeaderSize = 8;  // tag, size
 constexpr uint32_t Vp8xChunkSize = 18;   // its header and 10 bytes of flags and canvas
+constexpr uint32_t Vp8xPayloadSize = Vp8xChunkSize - ChunkHeaderSize;
+constexpr uint32_t MaxChunkPayload = ~0u - ChunkHeaderSize - 1;
+constexpr uint64_t MaxImageArea = uint64_t{1} << 32;
+constexpr uint32_t Vp8FrameHeaderSize = 10;  // the frame tag, start code and sizes
+constexpr uint32_t Vp8lFrameHeaderSize = 5;  // the signature byte, sizes, alpha and version
+constexpr uint8_t Vp8lMagicByte = 0x2F;
+constexpr uint32_t Vp8PartitionSizeBytes = 3;  // each token partition's size but the last's
+// WebPBitstreamFeatures::format, as libwebp's decode.h numbers it.
+constexpr int LossyFormat = 1;
+constexpr int LosslessFormat = 2;
 constexpr uint32_t AnimationFlag = 0x02;  // VP8X flags
 constexpr uint32_t AlphaFlag = 0x10;
 
@@ -34,3 +46,17 @@ inline bool IsChunkTag(const uint8_t* chunk, const char* tag) {
 inline bool IsImageChunk(const uint8_t* chunk) {
   return IsChunkTag(chunk, "VP8 ") || IsChunkTag(chunk, "VP8L");
 }
+
+// Where the RIFF chunk ends, as its header says.
+uint64_t RiffEnd(const uint8_t* data);
+
+// Where the image chunk whose header is at image_chunk_at ends, as that
+// header says (its pad byte not counted).
+uint64_t ImageChunkEnd(const uint8_t* data, uint32_t image_chunk_at);
+
+// Where libwebp's incremental decoder first reads the headers of the still
+// whose image chunk header is at image_chunk_at, the chunk's frame header
+// held: a lossless one's once an eighth of its chunk's payload is there, a
+// lossy one's once its first partition (every macroblock's modes) is whole.
+// Nothing before that point decodes.
+uint64_t StillHeadersRead(const uint8_t* data, uint32_t image_chunk_at);

@@ -117,6 +117,11 @@ HANDLE GetProcessHeap() {
 // which would read as a failure.
 LPVOID HeapAlloc(HANDLE /*heap*/, DWORD /*flags*/, SIZE_T size) { return malloc(size ? size : 1); }
 
+// A block that cannot grow is left as it was, as on Windows.
+LPVOID HeapReAlloc(HANDLE /*heap*/, DWORD /*flags*/, LPVOID block, SIZE_T size) {
+  return realloc(block, size ? size : 1);
+}
+
 BOOL HeapFree(HANDLE /*heap*/, DWORD /*flags*/, LPVOID block) {
   free(block);
   return TRUE;

@@ -63,6 +63,7 @@ DWORD GetLastError();
 
 HANDLE GetProcessHeap();
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size);
+LPVOID HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size);
 BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
 
 HLOCAL LocalAlloc(UINT flags, SIZE_T size);

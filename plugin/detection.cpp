@@ -1,5 +1,5 @@
-#include "plugin/detection.h"
-
+// The detection entries, IsSupportedW and IsSupported: whether the plug-in
+// reads a file, by the signature at its head, else by its name's extension.
 #include <cstring>
 
 #include "loader/webp_container.h"
@@ -47,8 +47,15 @@ Head ExamineHead(uintptr_t head_or_handle) {
 
 }  // namespace
 
-// The two entries share their work through ExamineHead, never by calling each
-// other: an exported name may resolve to another module's entry.
+// The two entries share internal functions (ExamineHead, HasWebpExtension)
+// and never call an exported name, which may resolve to another module's
+// entry.
+//
+// They part on a handle that cannot be read: IsSupportedW answers 0 at once,
+// whatever the name, while IsSupported goes on to its name test after any
+// head without the signature, a failed read included. A host calls one entry
+// or the other, and this is how each behaves for the hosts that call it:
+// making one match the other would change what its hosts see.
 int32_t IsSupportedW(const char16_t* name, uintptr_t head_or_handle) {
   switch (ExamineHead(head_or_handle)) {
     case Head::Signed:
@@ -62,6 +69,5 @@ int32_t IsSupportedW(const char16_t* name, uintptr_t head_or_handle) {
 }
 
 int32_t IsSupported(const char* name, uintptr_t head_or_handle) {
-  // Here a handle that cannot be read leaves the decision to the name.
   return ExamineHead(head_or_handle) == Head::Signed || HasWebpExtension(name) ? 1 : 0;
 }

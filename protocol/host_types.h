@@ -1,11 +1,19 @@
-// The records, codes and callback exchanged with the host: the protocol that
-// the plug-in layer speaks and the loader answers in.
+// The records, codes, callback and detection limits exchanged with the host:
+// the protocol that the plug-in layer speaks and the loader answers in.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/platform.h"
+
+// A detection entry's head-or-handle value with no bit above the low 16 is a
+// file handle, read from its current position; a larger value is the address
+// of the file's first bytes.
+constexpr uintptr_t HighestHandleValue = 0xFFFF;
+
+// Detection from a handle reads this many bytes from it into a local buffer.
+constexpr uint32_t DetectionWindow = 2048;
 
 // The low three bits of a picture entry's flag say what its first argument is.
 enum class InputKind : uint32_t {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/host_types.h"
 #include "tools/file_bytes.h"
 #include "tools/little_endian.h"
 #include "tools/plugin_library.h"
@@ -22,17 +23,17 @@
 namespace {
 
 struct ResultName {
-  int32_t code;
+  ResultCode code;
   const char* name;
   const char* meaning;
 };
 
 constexpr ResultName ResultNames[] = {
-    {0, "Success", "the answer was produced"},
-    {-1, "NotImplemented", "the plug-in does not handle this request"},
-    {3, "BrokenData", "the data is not a WebP picture, or it cannot be decoded"},
-    {4, "OutOfMemory", "the file is too large, or memory for the picture cannot be had"},
-    {6, "FileError", "the file cannot be opened or read"},
+    {Success, "Success", "the answer was produced"},
+    {NotImplemented, "NotImplemented", "the plug-in does not handle this request"},
+    {BrokenData, "BrokenData", "the data is not a WebP picture, or it cannot be decoded"},
+    {OutOfMemory, "OutOfMemory", "the file is too large, or memory for the picture cannot be had"},
+    {FileError, "FileError", "the file cannot be opened or read"},
 };
 
 int Fail(const std::string& message) {
@@ -47,11 +48,12 @@ int FailWith(int32_t code) {
   return Fail("unknown result code " + std::to_string(code));
 }
 
-// The file's first bytes, as a host reads them before asking; zero-padded.
+// The file's head as a host reads it before asking (as many bytes as
+// detection reads from a handle); zero-padded.
 bool ReadHead(const std::string& path, std::vector<uint8_t>* head) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return false;
-  head->assign(2048, 0);
+  head->assign(DetectionWindow, 0);
   file.read(reinterpret_cast<char*>(head->data()), static_cast<std::streamsize>(head->size()));
   return !file.bad();
 }
@@ -79,7 +81,7 @@ int Info(const PluginEntries& plugin, const Input& input) {
   PictureInfoRecord record{};
   const int32_t result =
       plugin.GetPictureInfoW(input.source(), input.size(), input.flag(), &record);
-  if (result != 0) return FailWith(result);
+  if (result != Success) return FailWith(result);
   printf("left %d, top %d\nwidth %d, height %d\ndensity %u x %u dpi\ncolour depth %d bits\n",
          record.left, record.top, record.width, record.height, record.x_density, record.y_density,
          record.colour_depth);
@@ -92,7 +94,7 @@ int Convert(const PluginEntries& plugin, const Input& input, const std::string& 
   const ProgressCallback progress = isatty(STDERR_FILENO) ? ShowProgress : nullptr;
   const int32_t result = plugin.GetPictureW(input.source(), input.size(), input.flag(),
                                             &header_handle, &bits_handle, progress, 0);
-  if (result != 0) return FailWith(result);
+  if (result != Success) return FailWith(result);
 
   // Handles are malloc blocks here: locking is the identity. The file is
   // written straight from them, its own 14-byte header first.
@@ -146,7 +148,7 @@ int About(const PluginEntries& plugin) {
   }
   fflush(stdout);
   const int32_t result = plugin.ConfigurationDlg(nullptr, 1);
-  if (result != 0) return FailWith(result);
+  if (result != Success) return FailWith(result);
   return 0;
 }
 

@@ -8,7 +8,6 @@
 #endif
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -146,29 +145,29 @@ TEST(Threads, ManyAtOnceGiveTheBytesOfOne) {
   expected.reserve(inputs.size());
   for (const Input& input : inputs) expected.push_back(Answer(plugin, input, 0));
 
-  // Each thread runs for a few seconds, and at least until it has met every
-  // input in every form.
+  // The threads start together, once all exist, and each meets every input
+  // in its 4 forms, input after input, PassesPerThread times: a fixed amount
+  // of work, the same under a sanitizer or valgrind.
   constexpr int ThreadCount = 16;
-  const int minimum_rounds = static_cast<int>(4 * inputs.size());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  std::atomic<int> answers{0};
+  constexpr int PassesPerThread = 2;
+  const int rounds = PassesPerThread * 4 * static_cast<int>(inputs.size());
+  std::atomic<int> waiting{ThreadCount};
   std::vector<std::thread> threads;
   threads.reserve(ThreadCount);
   for (int thread = 0; thread < ThreadCount; ++thread) {
     threads.emplace_back([&, thread] {
-      for (int round = 0; round < minimum_rounds || std::chrono::steady_clock::now() < deadline;
-           ++round) {
-        const size_t which = static_cast<size_t>(thread + round) % inputs.size();
+      --waiting;
+      while (waiting > 0) std::this_thread::yield();
+      for (int round = 0; round < rounds; ++round) {
+        const size_t which = static_cast<size_t>(thread + round / 4) % inputs.size();
         if (Answer(plugin, inputs[which], round) != expected[which]) {
           ADD_FAILURE() << inputs[which].name << " differs in thread " << thread << ", round "
                         << round;
         }
-        ++answers;
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
-  RecordProperty("answers", answers.load());
 }
 
 }  // namespace

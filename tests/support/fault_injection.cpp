@@ -25,8 +25,9 @@ struct Seam {
   int heap_calls = 0;
   int local_calls = 0;
   int lock_calls = 0;
-  // Which allocator a C allocation comes through, and the libwebp call it is
-  // made in, if any; whether the planned failure fell in that call.
+  // Which allocator a C allocation comes through (HeapAlloc and HeapReAlloc
+  // count as one), and the libwebp call it is made in, if any; whether the
+  // planned failure fell in that call.
   bool in_heap_alloc = false;
   bool in_local_alloc = false;
   const char* libwebp_call = nullptr;
@@ -174,6 +175,7 @@ BOOL __real_ReadFile(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
 BOOL __real_SetFilePointerEx(HANDLE, LARGE_INTEGER, PLARGE_INTEGER, DWORD);
 BOOL __real_CloseHandle(HANDLE);
 LPVOID __real_HeapAlloc(HANDLE, DWORD, SIZE_T);
+LPVOID __real_HeapReAlloc(HANDLE, DWORD, LPVOID, SIZE_T);
 BOOL __real_HeapFree(HANDLE, DWORD, LPVOID);
 HLOCAL __real_LocalAlloc(UINT, SIZE_T);
 LPVOID __real_LocalLock(HLOCAL);
@@ -216,6 +218,7 @@ BOOL __wrap_ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read
   const fault::Plan& plan = seam->plan;
   fault::Counts& tally = seam->tally;
   ++tally.reads;
+  if (count > tally.largest_read_request) tally.largest_read_request = count;
   tally.last_read_handle = reinterpret_cast<uintptr_t>(file);
   if (plan.fail_read || tally.reads == plan.fail_read_call) {
     *count_read = 0;
@@ -226,6 +229,7 @@ BOOL __wrap_ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read
   const bool cut = plan.cut_read_call == 0 || tally.reads == plan.cut_read_call;
   if (cut && plan.deliver_at_most >= 0 && count > plan.deliver_at_most) {
     count = static_cast<DWORD>(plan.deliver_at_most);
+    tally.read_cut = true;
   }
   const BOOL read = __real_ReadFile(file, buffer, count, count_read, overlapped);
   tally.bytes_read += *count_read;
@@ -241,7 +245,11 @@ BOOL __wrap_SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER
 
 BOOL __wrap_CloseHandle(HANDLE handle) {
   fault::Seam* seam = fault::Active();
-  if (seam != nullptr) ++seam->tally.files_closed;
+  if (seam != nullptr) {
+    ++seam->tally.files_closed;
+    if (seam->plan.snapshot_at_close)
+      seam->tally.largest_local_snapshot = fault::LargestLocalBytes(*seam);
+  }
   return __real_CloseHandle(handle);
 }
 
@@ -258,6 +266,24 @@ LPVOID __wrap_HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
     seam->live_heap.insert(block);
   }
   return block;
+}
+
+// A block that grows counts as a request of its new size; where it cannot,
+// it stays as it was.
+LPVOID __wrap_HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size) {
+  fault::Seam* seam = fault::Active();
+  if (seam == nullptr) return __real_HeapReAlloc(heap, flags, block, size);
+  if (size > seam->tally.largest_heap_request) seam->tally.largest_heap_request = size;
+  if (++seam->heap_calls == seam->plan.fail_heap_alloc) return nullptr;
+  if (seam->live_heap.count(block) == 0) ++seam->tally.unknown_releases;
+  seam->in_heap_alloc = true;
+  void* grown = __real_HeapReAlloc(heap, flags, block, size);
+  seam->in_heap_alloc = false;
+  if (grown != nullptr) {
+    seam->live_heap.erase(block);
+    seam->live_heap.insert(grown);
+  }
+  return grown;
 }
 
 BOOL __wrap_HeapFree(HANDLE heap, DWORD flags, LPVOID block) {

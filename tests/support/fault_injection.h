@@ -18,13 +18,14 @@ struct Plan {
   bool fail_open = false;
   bool fail_size_query = false;
   bool fail_read = false;
-  int fail_move_call = 0;        // only the n-th move of a file's position fails, from 1; 0: none
-  int fail_read_call = 0;        // only the n-th read fails, counted from 1; 0: none
-  int64_t deliver_at_most = -1;  // a read delivers no more than this; -1: all
-  int cut_read_call = 0;         // only the n-th read is cut so, counted from 1; 0: every read
-  uint32_t size_short_by = 0;    // the size query answers this much less: a file that grew since
-  int snapshot_read_call = 0;    // before the n-th read, the largest live handle is copied
-  int fail_heap_alloc = 0;       // the n-th call fails, counted from 1; 0: none
+  int fail_move_call = 0;          // only the n-th move of a file's position fails, from 1; 0: none
+  int fail_read_call = 0;          // only the n-th read fails, counted from 1; 0: none
+  int64_t deliver_at_most = -1;    // a read delivers no more than this; -1: all
+  int cut_read_call = 0;           // only the n-th read is cut so, counted from 1; 0: every read
+  uint32_t size_short_by = 0;      // the size query answers this much less: a file that grew since
+  int snapshot_read_call = 0;      // before the n-th read, the largest live handle is copied
+  bool snapshot_at_close = false;  // or when a file is closed
+  int fail_heap_alloc = 0;         // the n-th HeapAlloc or HeapReAlloc fails, from 1; 0: none
   int fail_local_alloc = 0;
   int fail_local_lock = 0;
   int fail_allocation = 0;  // the n-th malloc, calloc or realloc of the plug-in or libwebp
@@ -36,7 +37,7 @@ struct Plan {
 // Where the planned allocation failure fell.
 enum class Site {
   None,         // nowhere: the load made fewer allocations
-  InputBuffer,  // HeapAlloc: the buffer a file is read into
+  InputBuffer,  // HeapAlloc or HeapReAlloc: the buffer a file is read into
   Handle,       // LocalAlloc: a bitmap handle
   Libwebp,      // a call of the plug-in's into libwebp, named in failed_in
   Elsewhere,
@@ -56,8 +57,10 @@ struct Counts {
   int files_opened = 0;
   int files_closed = 0;
   int reads = 0;
-  uint64_t bytes_read = 0;  // delivered by all reads
-  int moves = 0;            // of a file's position
+  size_t largest_read_request = 0;  // bytes one read asked for
+  bool read_cut = false;            // a read delivered less than asked, as planned
+  uint64_t bytes_read = 0;          // delivered by all reads
+  int moves = 0;                    // of a file's position
   uintptr_t last_read_handle = 0;
   int heap_allocated = 0;
   int heap_released = 0;
@@ -65,7 +68,7 @@ struct Counts {
   int local_allocated = 0;
   int local_released = 0;
   size_t largest_local_request = 0;             // bytes, whether or not the request succeeded
-  std::vector<uint8_t> largest_local_snapshot;  // as snapshot_read_call planned
+  std::vector<uint8_t> largest_local_snapshot;  // as snapshot_read_call or _at_close planned
   int locked = 0;
   int unlocked = 0;
   int unknown_releases = 0;       // a release of a block that is not live, or twice

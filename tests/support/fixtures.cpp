@@ -14,14 +14,17 @@
 
 namespace {
 
-Bytes Encode(const Image& image, bool lossless, int quality, bool compress_alpha = true) {
+Bytes Encode(const Image& image, bool lossless, int quality, int method, int log2_partitions = 0,
+             bool compress_alpha = true) {
   WebPConfig config;
   if (!WebPConfigInit(&config)) throw std::runtime_error("WebPConfigInit");
   config.lossless = lossless ? 1 : 0;
+  config.partitions = log2_partitions;
+  config.low_memory = log2_partitions > 0 ? 1 : 0;  // how the encoder writes several partitions
   config.quality = static_cast<float>(quality);
   config.alpha_compression = compress_alpha ? 1 : 0;
   config.exact = 1;
-  config.method = lossless ? 1 : 2;  // fast enough for many fixtures
+  config.method = method;
   WebPPicture picture;
   if (!WebPPictureInit(&picture)) throw std::runtime_error("WebPPictureInit");
   picture.use_argb = lossless ? 1 : 0;
@@ -77,9 +80,15 @@ Image MakePattern(int width, int height, bool with_alpha, uint32_t seed) {
   return image;
 }
 
-Bytes EncodeLossless(const Image& image) { return Encode(image, true, 100); }
-Bytes EncodeLossy(const Image& image, int quality) { return Encode(image, false, quality); }
-Bytes EncodeLossyWithRawAlpha(const Image& image) { return Encode(image, false, 80, false); }
+Bytes EncodeLossless(const Image& image, LosslessEffort effort) {
+  // Methods 1 and 2 are fast enough for many fixtures.
+  return effort == LosslessEffort::Least ? Encode(image, true, 0, 0) : Encode(image, true, 100, 1);
+}
+Bytes EncodeLossy(const Image& image, int quality) { return Encode(image, false, quality, 2); }
+Bytes EncodeLossyWithRawAlpha(const Image& image) { return Encode(image, false, 80, 2, 0, false); }
+Bytes EncodeLossyInPartitions(const Image& image, int log2_partitions) {
+  return Encode(image, false, 80, 2, log2_partitions);
+}
 
 Bytes MuxAnimation(int canvas_width, int canvas_height, const std::vector<PlacedFrame>& frames) {
   WebPMux* mux = WebPMuxNew();

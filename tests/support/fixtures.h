@@ -22,11 +22,16 @@ Image MakePattern(int width, int height, bool with_alpha, uint32_t seed = 1);
 
 // Still files. Lossless keeps every pixel exactly (colours under transparent
 // pixels too).
-Bytes EncodeLossless(const Image& image);
+// The least effort encodes a large picture several times faster, into a
+// larger file.
+enum class LosslessEffort { Least, Most };
+Bytes EncodeLossless(const Image& image, LosslessEffort effort = LosslessEffort::Most);
 Bytes EncodeLossy(const Image& image, int quality = 80);
 // Lossy, its alpha channel stored as it is, a byte a pixel, where the
 // encoder would compress it losslessly.
 Bytes EncodeLossyWithRawAlpha(const Image& image);
+// Lossy, its tokens in 2^log2_partitions partitions (0 to 3).
+Bytes EncodeLossyInPartitions(const Image& image, int log2_partitions);
 
 // An animation built frame by frame with the muxer: each frame is a still
 // file placed at (x, y) on the canvas (offsets must be even).

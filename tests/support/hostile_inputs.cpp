@@ -1,3 +1,4 @@
+// The hostile inputs and the answers each must get.
 #include "tests/support/hostile_inputs.h"
 
 #include <cstring>
@@ -5,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/crafted_container.h"
 #include "tools/little_endian.h"
 
 namespace {
@@ -14,49 +16,8 @@ constexpr int LargestBitstreamSide = 16383;            // what a VP8 or VP8L hea
 constexpr size_t RiffHeaderSize = 12;                  // "RIFF", size, "WEBP"
 constexpr size_t ChunkHeaderSize = 8;                  // tag, size
 
-void Append(Bytes* out, const Bytes& more) { out->insert(out->end(), more.begin(), more.end()); }
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes joined;
-  for (const Bytes& part : parts) Append(&joined, part);
-  return joined;
-}
-
-// A chunk whose size field says declared, followed by payload (and a pad
-// byte when the payload is odd).
-Bytes ChunkClaiming(const char* tag, uint32_t declared, const Bytes& payload) {
-  Bytes chunk(tag, tag + 4);
-  AppendLittleEndian(&chunk, declared, 4);
-  Append(&chunk, payload);
-  if (payload.size() % 2 != 0) chunk.push_back(0);
-  return chunk;
-}
-
-Bytes Chunk(const char* tag, const Bytes& payload) {
-  return ChunkClaiming(tag, static_cast<uint32_t>(payload.size()), payload);
-}
-
-Bytes RiffClaiming(uint32_t declared, const Bytes& chunks) {
-  Bytes file = {'R', 'I', 'F', 'F'};
-  AppendLittleEndian(&file, declared, 4);
-  Append(&file, {'W', 'E', 'B', 'P'});
-  Append(&file, chunks);
-  return file;
-}
-
-Bytes Riff(const Bytes& chunks) {
-  return RiffClaiming(static_cast<uint32_t>(4 + chunks.size()), chunks);
-}
-
 constexpr uint8_t AnimationFlag = 0x02;
 constexpr uint8_t AlphaFlag = 0x10;
-
-Bytes Vp8x(uint8_t flags, uint32_t canvas_width, uint32_t canvas_height) {
-  Bytes payload = {flags, 0, 0, 0};
-  AppendLittleEndian(&payload, canvas_width - 1, 3);
-  AppendLittleEndian(&payload, canvas_height - 1, 3);
-  return Chunk("VP8X", payload);
-}
 
 Bytes Anim() { return Chunk("ANIM", {0, 0, 0, 0, 0, 0}); }  // background, loop forever
 
@@ -69,8 +30,7 @@ Bytes FramePayload(uint32_t x, uint32_t y, uint32_t width, uint32_t height, cons
   AppendLittleEndian(&payload, height - 1, 3);
   AppendLittleEndian(&payload, 100, 3);  // duration
   payload.push_back(0x02);               // no blending, no disposal
-  Append(&payload, chunks);
-  return payload;
+  return Join({payload, chunks});
 }
 
 // The image chunk of a still file in the simple format (its only chunk).

@@ -41,8 +41,9 @@ void ArmFailingAllocation(int n) {
 // What a run owes when one allocation fails, by where it fell (the seam
 // knows the allocator and the call into libwebp it came through) and what
 // libwebp answered there:
-// - the buffer a file is read into: OutOfMemory, before the input is held,
-//   so the out-parameters untouched and no progress reported;
+// - the buffer a file is read into: OutOfMemory with the out-parameters
+//   untouched, before the first report or after it, where the buffer cannot
+//   grow as the file is read;
 // - a handle: OutOfMemory, the header null, the bits as they were (the
 //   header handle failed) or null;
 // - WebPDecode answering VP8_STATUS_OUT_OF_MEMORY, while it reads the
@@ -96,7 +97,6 @@ void ExpectOutParameters(const PictureCall& call, const fault::Counts& counts, c
       if (counts.failed_site == fault::Site::InputBuffer) {
         EXPECT_EQ(call.header, StaleHeader);
         EXPECT_EQ(call.bits, StaleBits);
-        EXPECT_TRUE(call.progress.empty()) << "failed before the input was held";
       } else if (owed.libwebp_says_out_of_memory) {
         EXPECT_EQ(call.header, nullptr);
         EXPECT_EQ(call.bits, nullptr);
@@ -115,6 +115,7 @@ TEST(AllocationFailure, EachAllocationOfALoadFailedInTurnIsAnsweredAndReleased) 
   for (const Load& load : Loads()) {
     const std::string path = directory.Path("picture.webp");
     ASSERT_TRUE(WriteFile(path, load.bytes));
+    int libwebp_out_of_memory = 0;  // runs in which WebPDecode said so
     enum class Route { Memory, File, FileInPieces };
     for (const Route route : {Route::Memory, Route::File, Route::FileInPieces}) {
       SCOPED_TRACE(testing::Message() << load.name << " "
@@ -125,7 +126,7 @@ TEST(AllocationFailure, EachAllocationOfALoadFailedInTurnIsAnsweredAndReleased) 
         if (route == Route::Memory)
           return CallWithMemory(plugin, Entry::GetPicture, true, load.bytes);
         if (route == Route::File) return CallWithFile(plugin, Entry::GetPicture, true, path);
-        return CallWithFileInPieces(path, {7, 13, 64});
+        return CallWithFileInPieces(path, {7, 13, 3, 64});
       };
       fault::Arm({});
       PictureCall clean = call();
@@ -134,7 +135,6 @@ TEST(AllocationFailure, EachAllocationOfALoadFailedInTurnIsAnsweredAndReleased) 
       ReleaseHandles(&clean, LocalRelease);
 
       int failed = 0;
-      int libwebp_out_of_memory = 0;
       for (int n = 1; !HasFailure(); ++n) {
         SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
         ArmFailingAllocation(n);
@@ -160,8 +160,9 @@ TEST(AllocationFailure, EachAllocationOfALoadFailedInTurnIsAnsweredAndReleased) 
         if (owed.libwebp_says_out_of_memory) ++libwebp_out_of_memory;
       }
       EXPECT_GT(failed, 2) << "the loader's and libwebp's allocations";
-      EXPECT_GT(libwebp_out_of_memory, 0) << "libwebp said it ran out of memory";
     }
+    // From memory at least; from a file the decode while reading may do all.
+    EXPECT_GT(libwebp_out_of_memory, 0) << load.name << ": libwebp said it ran out of memory";
   }
 }
 
@@ -200,7 +201,7 @@ TEST(AllocationFailure, APlaneLibwebpCannotHaveAnswersOutOfMemory) {
       fault::Arm(refused);
       PictureCall call = route == 0   ? CallWithMemory(plugin, Entry::GetPicture, true, plane.bytes)
                          : route == 1 ? CallWithFile(plugin, Entry::GetPicture, true, path)
-                                      : CallWithFileInPieces(path, {7, 13, 64});
+                                      : CallWithFileInPieces(path, {7, 13, 3, 64});
       EXPECT_EQ(call.result, OutOfMemory);
       EXPECT_EQ(call.header, nullptr);
       EXPECT_EQ(call.bits, nullptr);

@@ -1,7 +1,5 @@
 // IsSupportedW and IsSupported: the signature from a head or a handle, then
 // the name's extension.
-#include "plugin/detection.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -10,6 +8,7 @@
 
 #include <cstring>
 
+#include "protocol/host_types.h"
 #include "tests/support/fault_injection.h"
 #include "tests/unit/linked_entries.h"
 

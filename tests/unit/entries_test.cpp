@@ -38,6 +38,37 @@ TEST(Entries, NarrowAndWideInformationAgreeAndTheOffsetIsIgnored) {
   }
 }
 
+// A picture from a file is read from its first byte whatever offset the
+// host passes, through either entry.
+TEST(Entries, TheOffsetIsIgnoredForAPictureFromAFile) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("photo.webp");
+  const Bytes file = EncodeLossless(MakePattern(23, 13, true));
+  ASSERT_TRUE(WriteFile(path, file));
+  PictureCall from_memory = CallWithMemory(plugin, Entry::GetPicture, true, file);
+  ASSERT_EQ(from_memory.result, Success);
+  const ReturnedBitmap expected = ReadReturnedBitmap(from_memory);
+  ReleaseHandles(&from_memory, LocalRelease);
+  const std::u16string wide_path = Utf16(path);
+  for (int32_t offset : {1, 12, 1000, -1}) {
+    for (bool wide : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << (wide ? ", wide" : ", narrow"));
+      PictureCall call;
+      call.header = StaleHeader;
+      call.bits = StaleBits;
+      call.result =
+          wide ? GetPictureW(wide_path.c_str(), offset, FileFlag, &call.header, &call.bits, nullptr,
+                             0)
+               : GetPicture(path.c_str(), offset, FileFlag, &call.header, &call.bits, nullptr, 0);
+      ASSERT_EQ(call.result, Success);
+      const ReturnedBitmap returned = ReadReturnedBitmap(call);
+      EXPECT_EQ(returned.header, expected.header);
+      EXPECT_EQ(returned.bitmap.bits, expected.bitmap.bits);
+      ReleaseHandles(&call, LocalRelease);
+    }
+  }
+}
+
 TEST(Entries, NarrowDataIsNotTreatedAsText) {
   // Lossy bytes are no valid UTF-8; the memory forms pass them unchanged.
   const Bytes webp = EncodeLossy(MakePattern(9, 9, false));

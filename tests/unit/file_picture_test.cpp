@@ -8,14 +8,17 @@
 #include <algorithm>
 #include <string>
 
+#include "loader/webp_decode.h"
+#include "tests/support/crafted_container.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/laid_out_file.h"
 #include "tests/unit/linked_entries.h"
 #include "tools/little_endian.h"
 
 namespace {
 
-constexpr ReadPieces EveryByte = {1, 1, 1};
-constexpr ReadPieces Uneven = {7, 13, 64};
+constexpr ReadPieces EveryByte = {1, 1, 1, 1};
+constexpr ReadPieces Uneven = {7, 13, 3, 64};
 
 // What the host is left with after one load; the handles of a success are
 // read and released.
@@ -43,6 +46,19 @@ Answer FromFile(const std::string& path, const ReadPieces& pieces) {
 
 Answer FromMemory(const Bytes& bytes) {
   return Finish(CallWithMemory(LinkedEntries(), Entry::GetPicture, true, bytes));
+}
+
+// The load of the file at path from memory: the file mapped, so that a file
+// of gigabytes costs the pages libwebp looks at.
+Answer FromMapping(const std::string& path) {
+  const MappedFile mapped(path);
+  PictureCall call;
+  call.header = StaleHeader;
+  call.bits = StaleBits;
+  call.result = GetPictureW(reinterpret_cast<const char16_t*>(mapped.data()),
+                            static_cast<int32_t>(static_cast<uint32_t>(mapped.size())), MemoryFlag,
+                            &call.header, &call.bits, RecordProgress, ProgressOpaque(&call));
+  return Finish(call);
 }
 
 void ExpectSameAnswer(const Answer& from_file, const Answer& from_memory) {
@@ -76,7 +92,9 @@ Bytes BareBitstream(Bytes lossy) {
 // Every kind of still, small enough to be read a byte at a time, and two
 // larger than the first read, which the shipped pieces read in many.
 std::vector<Still> Stills() {
-  const Bytes lossless_alpha = EncodeLossless(MakePattern(21, 14, true));
+  // Taller than the 16 rows libwebp's lossless decoder emits at a time, so
+  // that rows arrive before the last byte.
+  const Bytes lossless_alpha = EncodeLossless(MakePattern(21, 40, true));
   return {
       {"a bare lossy bitstream straight after the RIFF header, read whole",
        BareBitstream(EncodeLossy(MakePattern(23, 9, false))), true},
@@ -117,7 +135,16 @@ TEST(FilePicture, EveryStillArrivesAsFromMemoryWhateverThePieces) {
       const Answer answer = FromFile(path, pieces);
       ExpectSameAnswer(answer, expected);
       EXPECT_EQ(answer.progress.size(), 2u);
-      EXPECT_EQ(fault::counts().bytes_read, still.bytes.size());
+      // A bare bitstream is read whole; a still in a chunk no further than
+      // its chunk's end, where the shipped pieces end, or the first read.
+      const uint64_t size = still.bytes.size();
+      const uint64_t end = still.read_whole ? size
+                                            : std::max(ImageChunkEnd(still.bytes),
+                                                       std::min<uint64_t>(pieces.head, size));
+      EXPECT_LE(fault::counts().bytes_read, end);
+      if (pieces.head == DefaultReadPieces.head) {
+        EXPECT_EQ(fault::counts().bytes_read, end);
+      }
       EXPECT_TRUE(fault::Balanced());
     }
   }
@@ -125,19 +152,33 @@ TEST(FilePicture, EveryStillArrivesAsFromMemoryWhateverThePieces) {
 
 // Before the last byte is read, libwebp has decoded most of the picture into
 // the bits handle: the rows it writes first (the top ones, at the end of the
-// bottom-up bits) are already those of the finished bitmap. A still that is
-// read whole has no handle before then.
+// bottom-up bits) are already those of the finished bitmap. The pictures are
+// several macroblock rows, and more than the 16 rows libwebp's lossless
+// decoder emits at a time, tall. A still that is read whole has no handle
+// before then. The clean load's handles are held meanwhile, so that the
+// load watched cannot be given a block that holds the picture already.
 TEST(FilePicture, TheDecodeRunsWhileTheFileIsRead) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("still.webp");
-  for (const Still& still : Stills()) {
-    if (!Small(still)) continue;
+  const Still tall[] = {
+      {"lossy", EncodeLossy(MakePattern(24, 96, false))},
+      {"lossy with alpha", EncodeLossy(MakePattern(24, 96, true))},
+      {"lossless with alpha", EncodeLossless(MakePattern(21, 64, true))},
+      {"a bare lossy bitstream, read whole", BareBitstream(EncodeLossy(MakePattern(24, 96, false))),
+       true},
+  };
+  for (const Still& still : tall) {
     SCOPED_TRACE(still.name);
+    ASSERT_TRUE(Small(still));
     ASSERT_TRUE(WriteFile(path, still.bytes));
+    fault::Arm({});
+    PictureCall clean = CallWithFileInPieces(path, EveryByte);
+    ASSERT_EQ(clean.result, Success);
     fault::Plan snapshot_at_last_read;
-    snapshot_at_last_read.snapshot_read_call = ReadsOfACleanLoad(path, EveryByte);
+    snapshot_at_last_read.snapshot_read_call = fault::counts().reads;
     fault::Arm(snapshot_at_last_read);
     const Answer answer = FromFile(path, EveryByte);
+    ReleaseHandles(&clean, LocalRelease);
     ASSERT_EQ(answer.result, Success);
     const Bytes& done = answer.bitmap.bitmap.bits;
     const Bytes& early = fault::counts().largest_local_snapshot;
@@ -158,6 +199,7 @@ TEST(FilePicture, TheDecodeRunsWhileTheFileIsRead) {
     size_t finished_rows = 0;
     while (finished_rows < rows && finished(finished_rows)) ++finished_rows;
     EXPECT_GE(2 * finished_rows, rows) << finished_rows << " of " << rows << " rows decoded";
+    EXPECT_LT(finished_rows, rows) << "the last rows wait for the last bytes";
   }
 }
 
@@ -172,10 +214,9 @@ TEST(FilePicture, EachReadFailedInTurnAnswersFileError) {
   for (Still& still : Stills()) {
     if (Small(still)) files.push_back(std::move(still));
   }
-  files.push_back({"an animation longer than the head",
-                   EncodeAnimation({MakePattern(90, 70, true, 1), MakePattern(90, 70, true, 2)},
-                                   true),
-                   true});
+  files.push_back(
+      {"an animation longer than the head",
+       EncodeAnimation({MakePattern(90, 70, true, 1), MakePattern(90, 70, true, 2)}, true), true});
   ASSERT_GT(files.back().bytes.size(), DefaultReadPieces.head);
   for (const Still& still : files) {
     SCOPED_TRACE(still.name);
@@ -198,9 +239,9 @@ TEST(FilePicture, EachReadFailedInTurnAnswersFileError) {
 }
 
 // A file that shrinks while it is read ends where a read comes up short; one
-// that grew after its size was queried is read to that size. Either way the
-// answer is that of the bytes read, from memory: a picture cut short is
-// broken, one with more behind it is whole.
+// that grew after its size was queried is read as the size it had. Either
+// way the answer is that of the file as found, from memory: a picture cut
+// short is broken, one with more behind it is whole.
 TEST(FilePicture, AFileThatShrinksOrGrowsWhileReadIsTheBytesRead) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("still.webp");
@@ -228,10 +269,12 @@ TEST(FilePicture, AFileThatShrinksOrGrowsWhileReadIsTheBytesRead) {
       const Answer answer = FromFile(path, pieces);
       const uint64_t read = fault::counts().bytes_read;
       EXPECT_TRUE(fault::Balanced());
-      ASSERT_LE(read, still.bytes.size() - plan.size_short_by);
+      const uint64_t size = still.bytes.size() - plan.size_short_by;
+      ASSERT_LE(read, size);
+      const uint64_t found = fault::counts().read_cut ? read : size;
       ExpectSameAnswer(answer,
                        FromMemory(Bytes(still.bytes.begin(),
-                                        still.bytes.begin() + static_cast<ptrdiff_t>(read))));
+                                        still.bytes.begin() + static_cast<ptrdiff_t>(found))));
     }
   }
 }
@@ -256,6 +299,139 @@ TEST(FilePicture, DataBrokenHalfWayAnswersAsFromMemory) {
         ExpectSameAnswer(FromFile(path, pieces), expected);
         EXPECT_TRUE(fault::Balanced());
       }
+    }
+  }
+}
+
+// Layouts whose picture depends on a few of their bytes, in sparse files of
+// up to 4 GiB - 257 bytes (the most a load takes): each answers as the mapped
+// file does from memory, reads no more than the bytes stated (a still to its
+// image chunk's end, an animation to its RIFF chunk's end; the first read
+// whatever the layout), in reads of at most 2 MiB into a buffer that grows
+// with them, and closes the file before its decode ends.
+TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
+  constexpr uint64_t Largest = uint64_t{UINT32_MAX} - FileTailSize;
+  constexpr uint64_t GiB = uint64_t{1} << 30;
+  constexpr uint64_t Head = DefaultReadPieces.head;
+  const Bytes still = EncodeLossless(MakePattern(64, 64, true));
+  const Bytes image_chunk = ChunkOf(still, "VP8L");
+  const Bytes extended_head = Join({Vp8x(0x10, 64, 64), image_chunk});
+  const uint64_t extended_size = 12 + extended_head.size() + 8 + GiB;
+  const uint64_t extended_image_end = 12 + 18 + ImageChunkEnd(still) - 12;
+  const Bytes animation =
+      EncodeAnimation({MakePattern(128, 96, true, 1), MakePattern(128, 96, true, 2)}, false);
+  Bytes animation_claiming_more = animation;
+  PutLittleEndian(&animation_claiming_more[4], static_cast<uint32_t>(animation.size()), 4);
+  // The same bitstream in a chunk that says it holds half of it: libwebp's
+  // decode reads on past the chunk into the bytes behind it, and so does
+  // the load, to the file's end, the file opened again.
+  Bytes running_past = still;
+  const uint32_t payload = ReadLittleEndian32(&still[16]);
+  PutLittleEndian(&running_past[16], payload / 2, 4);
+  const auto at = [](uint64_t offset, const Bytes& bytes) { return Placed{offset, bytes}; };
+  const struct {
+    const char* name;
+    uint64_t size;
+    std::vector<Placed> pieces;
+    int32_t result;
+    uint64_t read;  // the bytes the answer needs; the first read may take more
+  } layouts[] = {
+      {"a 64 x 64 still followed by 1 GiB past its RIFF end",
+       still.size() + GiB,
+       {at(0, still)},
+       Success,
+       ImageChunkEnd(still)},
+      {"the same still in an extended file, a 1 GiB unknown chunk behind the image",
+       extended_size,
+       {at(0, Join({RiffHeader(static_cast<uint32_t>(extended_size - 8)), extended_head,
+                    ChunkHeader("ZZZZ", GiB)}))},
+       Success,
+       extended_image_end},
+      {"the still in a file of 4 GiB - 257 bytes",
+       Largest,
+       {at(0, still)},
+       Success,
+       ImageChunkEnd(still)},
+      {"an animation followed by 1 GiB past its RIFF end",
+       animation.size() + GiB,
+       {at(0, animation)},
+       Success,
+       animation.size()},
+      {"an animation whose RIFF claims 2 bytes more than the file holds",
+       animation.size(),
+       {at(0, animation_claiming_more)},
+       BrokenData,
+       Head},
+      {"a still whose RIFF claims 2 GiB, in a file of 1 MiB",
+       1 << 20,
+       {at(0, Join({RiffHeader(2 * GiB), image_chunk}))},
+       BrokenData,
+       Head},
+      {"3 GiB of zeros", 3 * GiB, {}, BrokenData, Head},
+      {"a lossless bitstream running past its chunk, 16 MiB behind it",
+       still.size() + (16 << 20),
+       {at(0, running_past)},
+       Success,
+       still.size() + (16 << 20)},
+  };
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("hostile.webp");
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(testing::Message() << layout.name << " (" << layout.size << " bytes)");
+    ASSERT_TRUE(WriteLaidOut(path, layout.size, layout.pieces));
+    const Answer from_memory = FromMapping(path);
+    EXPECT_EQ(from_memory.result, layout.result);
+    fault::Plan snapshot_at_close;
+    snapshot_at_close.snapshot_at_close = true;
+    fault::Arm(snapshot_at_close);
+    const Answer from_file = FromFile(path, DefaultReadPieces);
+    ExpectSameAnswer(from_file, from_memory);
+    const uint64_t read = std::max(layout.read, std::min(Head, layout.size));
+    EXPECT_EQ(fault::counts().bytes_read, read);
+    EXPECT_LE(fault::counts().largest_read_request, MostReadAtOnce);
+    EXPECT_LE(fault::counts().largest_heap_request, read + FileTailSize);
+    if (from_file.result == Success) {
+      EXPECT_FALSE(fault::counts().largest_local_snapshot == from_file.bitmap.bitmap.bits)
+          << "the file is closed before the picture is decoded";
+    }
+    EXPECT_TRUE(fault::Balanced());
+  }
+}
+
+// A lossy still whose last token partition starts with 0xFF, which no
+// encoder writes: libwebp's bool decoder may read it otherwise a byte at a
+// time near the end of the bytes given than 7 at a time, so a decode while
+// the file is read is not taken as the answer. The partition is found with
+// 1 token partition and with 8, the most a frame has, and the still read in
+// pieces arrives as from memory.
+TEST(FilePicture, ALastTokenPartitionStartingWith0xFFArrivesAsFromMemory) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("partitions.webp");
+  for (int log2_partitions : {0, 3}) {
+    const int partitions = 1 << log2_partitions;
+    SCOPED_TRACE(testing::Message() << partitions << " token partitions");
+    Bytes still = EncodeLossyInPartitions(MakePattern(48, 160, false), log2_partitions);
+    ASSERT_EQ(memcmp(&still[12], "VP8 ", 4), 0);
+    const size_t frame = 20;
+    const size_t first_partition = ReadLittleEndian(&still[frame], 3) >> 5;
+    const size_t sizes = frame + 10 + first_partition;
+    size_t last = sizes + 3 * static_cast<size_t>(partitions - 1);
+    for (int p = 0; p < partitions - 1; ++p) {
+      const size_t size = ReadLittleEndian(&still[sizes + 3 * static_cast<size_t>(p)], 3);
+      ASSERT_GT(size, 0u) << "partition " << p;
+      last += size;
+    }
+    ASSERT_LT(last, still.size()) << "the encoder wrote " << partitions << " partitions";
+    const Bytes chunk(still.begin() + 12, still.end());
+    EXPECT_FALSE(PiecesMayChangeTheDecode(chunk.data(), chunk.size())) << "as the encoder wrote it";
+    still[last] = 0xFF;
+    EXPECT_TRUE(PiecesMayChangeTheDecode(still.data() + 12, still.size() - 12));
+    ASSERT_TRUE(WriteFile(path, still));
+    const Answer expected = FromMemory(still);
+    for (const ReadPieces& pieces : {EveryByte, Uneven, DefaultReadPieces}) {
+      fault::Arm({});
+      ExpectSameAnswer(FromFile(path, pieces), expected);
+      EXPECT_TRUE(fault::Balanced());
     }
   }
 }

@@ -3,10 +3,7 @@
 // Its answers, code and record, are those of the same bytes in memory for
 // every input, it reads no more of a large file than the bytes the answer
 // depends on, and its failures are a whole-file read's.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <initializer_list>
@@ -15,53 +12,16 @@
 #include <string>
 
 #include "loader/load_picture.h"
+#include "tests/support/crafted_container.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/hostile_inputs.h"
+#include "tests/support/laid_out_file.h"
 #include "tests/unit/linked_entries.h"
 #include "tools/little_endian.h"
 
 namespace {
 
 constexpr size_t Head = InfoHeadSize;
-
-// Crafted containers, for what the encoder and muxer never write.
-Bytes ChunkClaiming(const char* tag, uint32_t declared, const Bytes& payload) {
-  Bytes chunk(tag, tag + 4);
-  chunk.resize(8);
-  PutLittleEndian(&chunk[4], declared, 4);
-  chunk.insert(chunk.end(), payload.begin(), payload.end());
-  if (payload.size() % 2 != 0) chunk.push_back(0);
-  return chunk;
-}
-
-Bytes Chunk(const char* tag, const Bytes& payload) {
-  return ChunkClaiming(tag, static_cast<uint32_t>(payload.size()), payload);
-}
-
-Bytes Riff(std::initializer_list<Bytes> chunks) {
-  Bytes file = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'};
-  for (const Bytes& chunk : chunks) file.insert(file.end(), chunk.begin(), chunk.end());
-  PutLittleEndian(&file[4], static_cast<uint32_t>(file.size() - 8), 4);
-  return file;
-}
-
-Bytes Vp8x(uint8_t flags, uint32_t width, uint32_t height) {
-  Bytes payload = {flags, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  PutLittleEndian(&payload[4], width - 1, 3);
-  PutLittleEndian(&payload[7], height - 1, 3);
-  return Chunk("VP8X", payload);
-}
-
-// The chunk with this tag, header included, of a file the encoder made.
-Bytes ChunkOf(const Bytes& file, const char* tag) {
-  for (size_t at = 12; at + 8 <= file.size();) {
-    const uint32_t size = ReadLittleEndian32(&file[at + 4]);
-    const size_t end = at + 8 + size + (size & 1);
-    if (memcmp(&file[at], tag, 4) == 0) return Bytes(file.data() + at, file.data() + end);
-    at = end;
-  }
-  throw std::runtime_error(std::string("no chunk ") + tag);
-}
 
 Bytes Filler(size_t size) {
   Bytes bytes(size);
@@ -265,7 +225,7 @@ TEST(InfoFromFile, AMultiMegabyteFileIsAnsweredFromItsFirst4KiB) {
   ASSERT_EQ(Head, 4096u);
   TemporaryDirectory directory;
   const std::string path = directory.Path("large.webp");
-  const Bytes lossless = EncodeLossless(MakePattern(1500, 1200, true));
+  const Bytes lossless = EncodeLossless(MakePattern(1500, 1200, true), LosslessEffort::Least);
   const Bytes exif = Filler(size_t{3} * 1000 * 1000);
   const Input files[] = {
       {"lossless 1500 x 1200", lossless},
@@ -290,15 +250,17 @@ TEST(InfoFromFile, AMultiMegabyteFileIsAnsweredFromItsFirst4KiB) {
   }
   fault::Arm({});
   PictureCall call = CallWithFile(LinkedEntries(), Entry::GetPicture, true, path);
-  EXPECT_EQ(fault::counts().bytes_read, files[2].bytes.size()) << "a picture reads it all";
+  EXPECT_EQ(fault::counts().bytes_read, files[2].bytes.size())
+      << "an animation is read to its RIFF end";
   if (call.result == Success) ReleaseHandles(&call, LocalRelease);
 
   ASSERT_TRUE(WriteFile(path, lossless));
+  const size_t image_end = 12 + 8 + ReadLittleEndian32(&lossless[16]);
   for (Entry entry : {Entry::GetPicture, Entry::GetPreview}) {
     fault::Arm({});
     PictureCall picture = CallWithFile(LinkedEntries(), entry, true, path);
     ASSERT_EQ(picture.result, Success);
-    EXPECT_EQ(fault::counts().bytes_read, lossless.size());
+    EXPECT_EQ(fault::counts().bytes_read, image_end) << "to its image chunk's end";
     ReleaseHandles(&picture, LocalRelease);
     EXPECT_TRUE(fault::Balanced());
   }
@@ -333,56 +295,16 @@ TEST(InfoFromFile, ARecordAlignedForFourBytesGetsTheBytesOfAnAlignedOne) {
   }
 }
 
-// A file of size bytes, its holes zero and sparse on disk, with bytes placed
-// at offsets.
-struct Placed {
-  uint64_t at;
-  Bytes bytes;
-};
-
-bool WriteLaidOut(const std::string& path, uint64_t size, const std::vector<Placed>& pieces) {
-  if (!WriteSparseFile(path, size)) return false;
-  const int file = open(path.c_str(), O_WRONLY);
-  bool written = file >= 0;
-  for (const Placed& piece : pieces) {
-    written = written && pwrite(file, piece.bytes.data(), piece.bytes.size(),
-                                static_cast<off_t>(piece.at)) ==
-                             static_cast<ssize_t>(piece.bytes.size());
-  }
-  if (file >= 0) close(file);
-  return written;
-}
-
 // The same bytes in memory: the file mapped, so that a file of gigabytes
 // costs the pages libwebp looks at.
-Answer InfoFromMapping(const std::string& path, uint64_t size) {
-  const int file = open(path.c_str(), O_RDONLY);
-  void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0);
-  close(file);
-  if (mapped == MAP_FAILED) throw std::runtime_error("cannot map " + path);
+Answer InfoFromMapping(const std::string& path) {
+  const MappedFile mapped(path);
   Answer answer{};
   memset(&answer.record, 0xAB, sizeof answer.record);
-  answer.result = GetPictureInfoW(static_cast<const char16_t*>(mapped),
-                                  static_cast<int32_t>(static_cast<uint32_t>(size)), MemoryFlag,
-                                  &answer.record);
-  munmap(mapped, size);
+  answer.result = GetPictureInfoW(reinterpret_cast<const char16_t*>(mapped.data()),
+                                  static_cast<int32_t>(static_cast<uint32_t>(mapped.size())),
+                                  MemoryFlag, &answer.record);
   return answer;
-}
-
-Bytes RiffHeader(uint32_t riff_size) {
-  Bytes header = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'};
-  PutLittleEndian(&header[4], riff_size, 4);
-  return header;
-}
-
-Bytes ChunkHeader(const char* tag, uint32_t declared) {
-  return ChunkClaiming(tag, declared, {});
-}
-
-Bytes Joined(std::initializer_list<Bytes> parts) {
-  Bytes joined;
-  for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
-  return joined;
 }
 
 Bytes AnotherVersion(Bytes lossless_bitstream) {
@@ -416,57 +338,94 @@ TEST(InfoFromFile, HostileLayoutsCostTheirHeadersAndNotTheirSize) {
     int32_t result;
     int reads;
   } layouts[] = {
-      {"an EXIF chunk claiming 0xFFFFFF00 bytes, its sum with the VP8X wrapping", Largest,
-       {at(0, Joined({RiffHeader(0xFFFFFFF6), vp8x_alpha, ChunkHeader("EXIF", 0xFFFFFF00)}))},
-       Success, 1},
-      {"the same in a file of 256 MiB", 256 << 20,
-       {at(0, Joined({RiffHeader(0xFFFFFFF6), vp8x_alpha, ChunkHeader("EXIF", 0xFFFFFF00)}))},
-       Success, 1},
-      {"a RIFF size of 30, a 5000-byte chunk behind it", GiB,
-       {at(0, Joined({RiffHeader(30), vp8x, ChunkHeader("ZZZZ", 5000)}))}, BrokenData, 1},
-      {"a chunk size above the format's maximum", Largest,
-       {at(0, Joined({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ZZZZ", 0xFFFFFFF7)}))},
-       BrokenData, 1},
-      {"a bare lossy bitstream straight after the RIFF header", Largest,
-       {at(0, Joined({RiffHeader(whole(Largest)), bare_lossy}))}, Success, 1},
-      {"a bare lossless bitstream straight after the RIFF header", Largest,
-       {at(0, Joined({RiffHeader(whole(Largest)), bare_lossless}))}, Success, 1},
-      {"the same with a version other than 0: neither lossless nor lossy", Largest,
-       {at(0, Joined({RiffHeader(whole(Largest)), AnotherVersion(bare_lossless)}))}, BrokenData,
+      {"an EXIF chunk claiming 0xFFFFFF00 bytes, its sum with the VP8X wrapping",
+       Largest,
+       {at(0, Join({RiffHeader(0xFFFFFFF6), vp8x_alpha, ChunkHeader("EXIF", 0xFFFFFF00)}))},
+       Success,
        1},
-      {"an image chunk claiming more than the RIFF size", 2 * GiB,
-       {at(0, Joined({RiffHeader(100), ChunkHeader("VP8L", 89)}))}, BrokenData, 1},
-      {"a 2 GiB ALPH chunk ahead of the image, no alpha flag", behind_big + lossy_chunk.size(),
-       {at(0, Joined({RiffHeader(whole(behind_big + lossy_chunk.size())), vp8x,
-                      ChunkHeader("ALPH", big)})),
+      {"the same in a file of 256 MiB",
+       256 << 20,
+       {at(0, Join({RiffHeader(0xFFFFFFF6), vp8x_alpha, ChunkHeader("EXIF", 0xFFFFFF00)}))},
+       Success,
+       1},
+      {"a RIFF size of 30, a 5000-byte chunk behind it",
+       GiB,
+       {at(0, Join({RiffHeader(30), vp8x, ChunkHeader("ZZZZ", 5000)}))},
+       BrokenData,
+       1},
+      {"a chunk size above the format's maximum",
+       Largest,
+       {at(0, Join({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ZZZZ", 0xFFFFFFF7)}))},
+       BrokenData,
+       1},
+      {"a bare lossy bitstream straight after the RIFF header",
+       Largest,
+       {at(0, Join({RiffHeader(whole(Largest)), bare_lossy}))},
+       Success,
+       1},
+      {"a bare lossless bitstream straight after the RIFF header",
+       Largest,
+       {at(0, Join({RiffHeader(whole(Largest)), bare_lossless}))},
+       Success,
+       1},
+      {"the same with a version other than 0: neither lossless nor lossy",
+       Largest,
+       {at(0, Join({RiffHeader(whole(Largest)), AnotherVersion(bare_lossless)}))},
+       BrokenData,
+       1},
+      {"an image chunk claiming more than the RIFF size",
+       2 * GiB,
+       {at(0, Join({RiffHeader(100), ChunkHeader("VP8L", 89)}))},
+       BrokenData,
+       1},
+      {"a 2 GiB ALPH chunk ahead of the image, no alpha flag",
+       behind_big + lossy_chunk.size(),
+       {at(0, Join({RiffHeader(whole(behind_big + lossy_chunk.size())), vp8x,
+                    ChunkHeader("ALPH", big)})),
         at(behind_big, lossy_chunk)},
-       Success, 2},
-      {"the same ALPH chunk and no image: the canvas, with alpha", behind_big + 4,
-       {at(0, Joined({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ALPH", big)}))}, Success, 1},
-      {"the same ALPH chunk running 1 byte past the file's end", behind_big - 1,
-       {at(0, Joined({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ALPH", big)}))}, Success, 1},
-      {"a chunk ending 4 bytes short of the file's end", behind_big + 4,
-       {at(0, Joined({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ICCP", big)}))}, Success, 1},
-      {"three unknown chunks of 1 GiB ahead of a lossless image", 30 + 3 * (GiB + 8) + 100,
-       {at(0, Joined({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ZZZZ", GiB)})),
-        at(30 + GiB + 8, ChunkHeader("YYYY", GiB)), at(30 + 2 * (GiB + 8), ChunkHeader("XXXX", GiB)),
-        at(30 + 3 * (GiB + 8), lossless_chunk)},
-       Success, 4},
-      {"a canvas that disagrees with the image behind 2 GiB", behind_big + lossy_chunk.size(),
-       {at(0, Joined({RiffHeader(whole(Largest)), Vp8x(0, 38, 23), ChunkHeader("ICCP", big)})),
+       Success,
+       2},
+      {"the same ALPH chunk and no image: the canvas, with alpha",
+       behind_big + 4,
+       {at(0, Join({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ALPH", big)}))},
+       Success,
+       1},
+      {"the same ALPH chunk running 1 byte past the file's end",
+       behind_big - 1,
+       {at(0, Join({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ALPH", big)}))},
+       Success,
+       1},
+      {"a chunk ending 4 bytes short of the file's end",
+       behind_big + 4,
+       {at(0, Join({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ICCP", big)}))},
+       Success,
+       1},
+      {"three unknown chunks of 1 GiB ahead of a lossless image",
+       30 + 3 * (GiB + 8) + 100,
+       {at(0, Join({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ZZZZ", GiB)})),
+        at(30 + GiB + 8, ChunkHeader("YYYY", GiB)),
+        at(30 + 2 * (GiB + 8), ChunkHeader("XXXX", GiB)), at(30 + 3 * (GiB + 8), lossless_chunk)},
+       Success,
+       4},
+      {"a canvas that disagrees with the image behind 2 GiB",
+       behind_big + lossy_chunk.size(),
+       {at(0, Join({RiffHeader(whole(Largest)), Vp8x(0, 38, 23), ChunkHeader("ICCP", big)})),
         at(behind_big, lossy_chunk)},
-       BrokenData, 2},
-      {"an image chunk behind 2 GiB claiming more than the RIFF holds", behind_big + 100,
-       {at(0, Joined({RiffHeader(behind_big + 20), vp8x, ChunkHeader("ICCP", big)})),
+       BrokenData,
+       2},
+      {"an image chunk behind 2 GiB claiming more than the RIFF holds",
+       behind_big + 100,
+       {at(0, Join({RiffHeader(behind_big + 20), vp8x, ChunkHeader("ICCP", big)})),
         at(behind_big, lossless_chunk)},
-       BrokenData, 2},
+       BrokenData,
+       2},
   };
   TemporaryDirectory directory;
   const std::string path = directory.Path("hostile.webp");
   for (const auto& layout : layouts) {
     SCOPED_TRACE(testing::Message() << layout.name << " (" << layout.size << " bytes)");
     ASSERT_TRUE(WriteLaidOut(path, layout.size, layout.pieces));
-    const Answer in_memory = InfoFromMapping(path, layout.size);
+    const Answer in_memory = InfoFromMapping(path);
     EXPECT_EQ(in_memory.result, layout.result);
     fault::Arm({});
     EXPECT_EQ(InfoFromFile(path, true), in_memory);
@@ -516,22 +475,27 @@ TEST(InfoFromFile, EachFailureOfTheReadAnswersItsCode) {
 
 // A file that shrank before its read past a profile ends where that read
 // comes up short: the walk starts again on the bytes there are, and answers
-// as those bytes in memory do (here the canvas, the image chunk cut off).
+// as those bytes in memory do (here the canvas, the image chunk cut off),
+// for a lossless still and a lossy one (whose frame header is 10 bytes).
 TEST(InfoFromFile, AFileFoundShorterPastTheHeadIsTheBytesItHolds) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("profiled.webp");
-  const Bytes file = WithMetadata(EncodeLossless(MakePattern(7, 5, true)), "ICCP", Filler(5 * Head));
   const size_t image_at = 12 + 18 + 8 + 5 * Head;
-  ASSERT_EQ(memcmp(&file[image_at], "VP8L", 4), 0);
-  ASSERT_TRUE(WriteFile(path, file));
-  for (int delivered : {0, 3, 12}) {
-    SCOPED_TRACE(testing::Message() << "the read past the profile delivers " << delivered);
-    fault::Plan shrank;
-    shrank.cut_read_call = 2;
-    shrank.deliver_at_most = delivered;
-    fault::Arm(shrank);
-    EXPECT_EQ(InfoFromFile(path, true), InfoFromMemory(Cut(file, image_at + delivered), true));
-    EXPECT_TRUE(fault::Balanced());
+  for (const Bytes& still :
+       {EncodeLossless(MakePattern(7, 5, true)), EncodeLossy(MakePattern(7, 5, false))}) {
+    const Bytes file = WithMetadata(still, "ICCP", Filler(5 * Head));
+    ASSERT_EQ(memcmp(&file[image_at], "VP8", 3), 0);
+    ASSERT_TRUE(WriteFile(path, file));
+    for (int delivered : {0, 3, 12, 17}) {
+      SCOPED_TRACE(testing::Message() << (file[image_at + 3] == 'L' ? "lossless" : "lossy")
+                                      << ": the read past the profile delivers " << delivered);
+      fault::Plan shrank;
+      shrank.cut_read_call = 2;
+      shrank.deliver_at_most = delivered;
+      fault::Arm(shrank);
+      EXPECT_EQ(InfoFromFile(path, true), InfoFromMemory(Cut(file, image_at + delivered), true));
+      EXPECT_TRUE(fault::Balanced());
+    }
   }
 }
 

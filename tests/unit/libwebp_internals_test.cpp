@@ -9,16 +9,12 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
-#include "loader/still_layout.h"
+#include "loader/webp_container.h"
 #include "loader/webp_decode.h"
 #include "tests/support/fixtures.h"
 #include "tools/little_endian.h"
 
 namespace {
-
-constexpr size_t RiffHeaderSize = 12;
-constexpr size_t ChunkHeaderSize = 8;
-constexpr size_t Vp8FrameHeaderSize = 10;
 
 // The rows of a whole decode, bottom row first, 3 bytes a pixel.
 struct Rows {
@@ -43,18 +39,43 @@ Rows DecodeByteAtATime(const Bytes& file, int width, int height) {
       bytes};
 }
 
-// idec_dec.c, DecodeVP8LHeader: no header of a lossless still is read before
-// an eighth of its image chunk's payload is in (LosslessHeadersRead says
-// where), though they lie well before it.
-TEST(LibwebpInternals, TheIncrementalLosslessDecoderWaitsForAnEighthOfItsChunk) {
+// Whether libwebp's incremental decoder has read every header of the still
+// once it holds the file's first held bytes.
+bool HeadersReadOn(const Bytes& still, size_t held) {
+  IncrementalDecode headers = IncrementalDecode::HeadersOnly();
+  return headers.Update(still.data(), held) == IncrementalDecode::State::Done;
+}
+
+// idec_dec.c, DecodeVP8LHeader: the incremental decoder reads no header of a
+// lossless still before an eighth of its image chunk's payload is in
+// (StillHeadersRead says where), though they lie well before it.
+TEST(LibwebpInternals, TheIncrementalDecoderReadsLosslessHeadersOnceAnEighthIsIn) {
   const Bytes still = EncodeLossless(MakePattern(320, 200, true));
-  const uint64_t headers_read = LosslessHeadersRead(still.data(), RiffHeaderSize);
+  const uint64_t headers_read = StillHeadersRead(still.data(), RiffHeaderSize);
   ASSERT_LT(headers_read, still.size());
-  IncrementalDecode short_of_it = IncrementalDecode::HeadersOnly();
-  EXPECT_EQ(short_of_it.Update(still.data(), headers_read - 1),
-            IncrementalDecode::State::MoreWanted);
-  IncrementalDecode at_it = IncrementalDecode::HeadersOnly();
-  EXPECT_EQ(at_it.Update(still.data(), headers_read), IncrementalDecode::State::Done);
+  EXPECT_FALSE(HeadersReadOn(still, headers_read - 1));
+  EXPECT_TRUE(HeadersReadOn(still, headers_read));
+}
+
+// idec_dec.c, DecodePartition0, and vp8_dec.c, ParsePartitions: a lossy
+// still's headers are read once its first partition, the sizes of its token
+// partitions and all of them but the last are in, and the last has begun.
+TEST(LibwebpInternals, TheIncrementalDecoderReadsLossyHeadersOnceTheLastPartitionBegins) {
+  for (const int log2_partitions : {0, 2}) {
+    const size_t partitions = size_t{1} << log2_partitions;
+    SCOPED_TRACE(testing::Message() << partitions << " token partitions");
+    const Bytes still = EncodeLossyInPartitions(MakePattern(320, 200, false), log2_partitions);
+    const size_t frame_at = RiffHeaderSize + ChunkHeaderSize;
+    const size_t sizes_at =
+        frame_at + Vp8FrameHeaderSize + (ReadLittleEndian(&still[frame_at], 3) >> 5);
+    size_t last_at = sizes_at + Vp8PartitionSizeBytes * (partitions - 1);
+    for (size_t p = 0; p + 1 < partitions; ++p) {
+      last_at += ReadLittleEndian(&still[sizes_at + Vp8PartitionSizeBytes * p], 3);
+    }
+    ASSERT_LT(last_at, still.size());
+    EXPECT_FALSE(HeadersReadOn(still, last_at));
+    EXPECT_TRUE(HeadersReadOn(still, last_at + 1));
+  }
 }
 
 // bit_reader_utils.c, VP8LoadFinalBytes against bit_reader_inl_utils.h,

@@ -352,8 +352,8 @@ TEST(FileSource, AShrunkenFileIsTheBytesDeliveredWithAZeroTail) {
   shrinks.deliver_at_most = 7;
   fault::Arm(shrinks);
   FileReading reading;
-  ASSERT_EQ(OpenReading(Utf16(path).c_str(), &reading), Success);
-  ASSERT_EQ(Reserve(&reading, reading.size), Success);
+  const std::u16string wide_path = Utf16(path);
+  ASSERT_EQ(OpenReading(wide_path.c_str(), &reading), Success);
   ASSERT_EQ(ReadToEnd(&reading), Success);
   EXPECT_TRUE(AllRead(reading)) << "a short read ends the file";
   CloseReading(&reading);

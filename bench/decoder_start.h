@@ -1,0 +1,14 @@
+// Where libwebp lets a picture's decode start while its file is read.
+#pragma once
+
+#include <cstdint>
+
+#include "tests/support/fixtures.h"
+
+// How many of a still file's first bytes libwebp's incremental decoder must
+// hold before it decodes anything: its lossless decoder reads no header
+// before an eighth of the image chunk is in, and its lossy decoder starts only
+// with the whole first partition (every macroblock's modes) and a byte beyond
+// it, behind the image chunk's frame header and any alpha chunk. 0 for a file
+// without a still's image chunk.
+uint64_t DecoderStartBytes(const Bytes& file);

@@ -1,0 +1,36 @@
+// RIFF/WEBP containers put together by hand, for the layouts the encoder and
+// muxer never write: chunks that claim other sizes than they hold, canvases
+// that disagree with their image, headers alone.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "tests/support/fixtures.h"
+
+Bytes Join(std::initializer_list<Bytes> parts);
+
+// A chunk whose size field says declared, followed by payload (and a pad
+// byte when the payload is odd).
+Bytes ChunkClaiming(const char* tag, uint32_t declared, const Bytes& payload);
+Bytes Chunk(const char* tag, const Bytes& payload);
+// A chunk's header alone.
+Bytes ChunkHeader(const char* tag, uint32_t declared);
+
+// The RIFF header alone, with the size it says.
+Bytes RiffHeader(uint32_t declared);
+// A RIFF/WEBP file of these chunks, its size field saying what they hold, or declared.
+Bytes RiffClaiming(uint32_t declared, const Bytes& chunks);
+Bytes Riff(const Bytes& chunks);
+Bytes Riff(std::initializer_list<Bytes> chunks);
+
+// A VP8X chunk with these flags and canvas.
+Bytes Vp8x(uint8_t flags, uint32_t canvas_width, uint32_t canvas_height);
+
+// The chunk with this tag, header and pad byte included, of a file the
+// encoder or muxer made; throws where there is none.
+Bytes ChunkOf(const Bytes& file, const char* tag);
+
+// Where the image chunk (VP8 or VP8L) of such a still file ends, its pad
+// byte not counted.
+uint64_t ImageChunkEnd(const Bytes& file);

@@ -1,0 +1,34 @@
+// Files of up to 4 GiB laid out for hostile-layout tests: zeros, sparse on
+// disk, with a few pieces of bytes placed at offsets; and the same file
+// mapped into memory, so that a memory load of gigabytes costs the pages it
+// looks at. POSIX only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixtures.h"
+
+struct Placed {
+  uint64_t at;
+  Bytes bytes;
+};
+
+// Writes a file of size bytes with the pieces at their offsets; false on failure.
+bool WriteLaidOut(const std::string& path, uint64_t size, const std::vector<Placed>& pieces);
+
+// The whole file at path, mapped for reading until this goes.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path);  // throws where it cannot be mapped
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  const uint8_t* data() const { return data_; }
+  uint64_t size() const { return size_; }
+
+ private:
+  const uint8_t* data_;
+  uint64_t size_;
+};
