@@ -1,14 +1,14 @@
-# libwebp 1.6.0 built from the pinned source that scripts/fetch-libwebp
-# unpacks, as static libraries: libwebp::decode (decoder and demuxer, for the
-# plug-in) and libwebp::encode (encoder, muxer and animation encoder, for the
-# tests' fixtures and the benchmark). Every build uses it unless a native
+# The pinned libwebp (cmake/libwebp-version.cmake) built from the source that
+# scripts/fetch-libwebp unpacks, as static libraries: libwebp::decode (decoder
+# and demuxer, for the plug-in) and libwebp::encode (encoder, muxer and
+# animation encoder, for the tests' fixtures and the benchmark). Every build uses it unless a native
 # one asks for the system's libwebp (cmake/native-libwebp.cmake).
 # The source folder is the cache variable WEBP_SPHA_LIBWEBP_SOURCE_DIR when it
 # is set; when it is empty, scripts/fetch-libwebp says where it unpacks, asked
 # at every configure so that a build folder follows the pin and the cache
 # folder rather than keeping a first answer that has gone stale.
 set(WEBP_SPHA_LIBWEBP_SOURCE_DIR "" CACHE PATH
-  "libwebp 1.6.0's unpacked source; empty: where scripts/fetch-libwebp unpacks it")
+  "libwebp ${WEBP_SPHA_LIBWEBP_VERSION}'s unpacked source; empty: where scripts/fetch-libwebp unpacks it")
 set(_webp_spha_libwebp_dir "${WEBP_SPHA_LIBWEBP_SOURCE_DIR}")
 if(NOT _webp_spha_libwebp_dir)
   execute_process(
@@ -18,8 +18,22 @@ if(NOT _webp_spha_libwebp_dir)
     COMMAND_ERROR_IS_FATAL ANY)
 endif()
 if(NOT EXISTS "${_webp_spha_libwebp_dir}/.unpacked")
-  message(FATAL_ERROR "libwebp 1.6.0 is not unpacked in ${_webp_spha_libwebp_dir}: "
-    "run scripts/fetch-libwebp first.")
+  message(FATAL_ERROR "libwebp ${WEBP_SPHA_LIBWEBP_VERSION} is not unpacked in "
+    "${_webp_spha_libwebp_dir}: run scripts/fetch-libwebp first.")
+endif()
+
+# The source's decoder version, as WebPGetDecoderVersion() gives it, must be
+# the pinned one: the loader relies on that release's internals.
+file(STRINGS "${_webp_spha_libwebp_dir}/src/dec/vp8i_dec.h" _webp_spha_decoder_version
+  REGEX "^#define DEC_(MAJ|MIN|REV)_VERSION [0-9]+")
+string(REGEX REPLACE "#define DEC_[A-Z]+_VERSION ([0-9]+)" "\\1" _webp_spha_decoder_version
+  "${_webp_spha_decoder_version}")
+string(REPLACE ";" "." _webp_spha_decoder_version "${_webp_spha_decoder_version}")
+if(NOT _webp_spha_decoder_version STREQUAL WEBP_SPHA_LIBWEBP_VERSION)
+  message(FATAL_ERROR "The libwebp source in ${_webp_spha_libwebp_dir} is version "
+    "'${_webp_spha_decoder_version}', not the pinned ${WEBP_SPHA_LIBWEBP_VERSION} "
+    "(cmake/libwebp-version.cmake). The loader relies on the pinned release's internals; "
+    "docs/libwebp.md lists what to check before the pin moves.")
 endif()
 
 # Only the libraries, SIMD on (NEON, or SSE2/SSE4.1/AVX2 with run-time

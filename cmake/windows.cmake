@@ -1,5 +1,5 @@
-# The Windows build: libwebp 1.6.0 compiled in statically, GoogleTest for the
-# test programs, and webp_spha_windows_dll(), which makes the product DLL.
+# The Windows build: the pinned libwebp compiled in statically, GoogleTest for
+# the test programs, and webp_spha_windows_dll(), which makes the product DLL.
 # Nothing is downloaded here: scripts/fetch-libwebp and the googletest
 # package (installed by scripts/windows-toolchain) provide the sources.
 

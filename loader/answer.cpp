@@ -6,6 +6,7 @@
 #include "loader/decode_into_handles.h"
 #include "loader/find_bitstream.h"
 #include "loader/webp_container.h"
+#include "loader/webp_decode.h"
 
 namespace {
 
@@ -15,9 +16,9 @@ void Store(uint8_t* record, size_t offset, Field value) {
 }
 
 // The gate: a RIFF/WEBP container whose header features libwebp accepts.
-bool ReadFeatures(const SourceData& source, WebPBitstreamFeatures* features) {
-  return source.size >= MinimumWebpSize && HasWebpSignature(source.data) &&
-         WebPGetFeatures(source.data, source.size, features) == VP8_STATUS_OK;
+ResultCode ReadFeatures(const SourceData& source, WebPBitstreamFeatures* features) {
+  if (source.size < MinimumWebpSize || !HasWebpSignature(source.data)) return BrokenData;
+  return AnswerForStatus(WebPGetFeatures(source.data, source.size, features));
 }
 
 }  // namespace
@@ -36,15 +37,17 @@ void WriteInfoRecord(const WebPBitstreamFeatures& features, void* record) {
 
 ResultCode Answer(const SourceData& source, void* destination, HLOCAL* bits_handle, LoadMode mode) {
   WebPBitstreamFeatures features;
-  if (!ReadFeatures(source, &features)) return BrokenData;
+  const ResultCode gate = ReadFeatures(source, &features);
   if (mode == LoadMode::Info) {
-    WriteInfoRecord(features, destination);
-    return Success;
+    if (gate == Success) WriteInfoRecord(features, destination);
+    return gate;
   }
+  auto* header_handle = static_cast<HLOCAL*>(destination);
+  if (gate != Success) return RefuseBitmap(gate, header_handle, bits_handle);
   PictureBitstream bitstream;
-  if (!FindPictureBitstream(source, features, &bitstream)) return BrokenData;
-  const ResultCode result =
-      DecodeIntoHandles(bitstream, static_cast<HLOCAL*>(destination), bits_handle);
+  const ResultCode found = FindPictureBitstream(source, features, &bitstream);
+  if (found != Success) return RefuseBitmap(found, header_handle, bits_handle);
+  const ResultCode result = DecodeIntoHandles(bitstream, header_handle, bits_handle);
   ReleasePictureBitstream(&bitstream);
   return result;
 }

@@ -85,6 +85,14 @@ void DiscardBitmap(PendingBitmap* bitmap) {
   bitmap->header_bytes = bitmap->bits_bytes = nullptr;
 }
 
+ResultCode RefuseBitmap(ResultCode failure, HLOCAL* header_handle, HLOCAL* bits_handle) {
+  if (failure == OutOfMemory) {
+    *header_handle = nullptr;
+    *bits_handle = nullptr;
+  }
+  return failure;
+}
+
 ResultCode CompleteBitmap(PendingBitmap* bitmap, bool decoded, const PictureBitstream& bitstream,
                           HLOCAL* header_handle, HLOCAL* bits_handle) {
   switch (bitmap->failure) {
@@ -92,16 +100,17 @@ ResultCode CompleteBitmap(PendingBitmap* bitmap, bool decoded, const PictureBits
       *header_handle = nullptr;
       return OutOfMemory;
     case PendingBitmap::Failure::Bits:
-      *header_handle = nullptr;
-      *bits_handle = nullptr;
-      return OutOfMemory;
+      return RefuseBitmap(OutOfMemory, header_handle, bits_handle);
     case PendingBitmap::Failure::None:
       break;
   }
-  if (!decoded && !DecodeBottomUp(bitstream.data, bitstream.size, bitstream.bytes_per_pixel,
-                                  bitmap->bits_bytes, bitmap->stride, bitmap->image_size())) {
+  const VP8StatusCode status =
+      decoded ? VP8_STATUS_OK
+              : DecodeBottomUp(bitstream.data, bitstream.size, bitstream.bytes_per_pixel,
+                               bitmap->bits_bytes, bitmap->stride, bitmap->image_size());
+  if (status != VP8_STATUS_OK) {
     DiscardBitmap(bitmap);
-    return BrokenData;
+    return RefuseBitmap(AnswerForStatus(status), header_handle, bits_handle);
   }
   ZeroRowPadding(*bitmap);
   WriteBitmapHeader(bitmap->header_bytes, bitstream, static_cast<uint32_t>(bitmap->image_size()));

@@ -13,11 +13,18 @@ constexpr uint32_t BitmapHeaderSize = 40;
 
 // Success: both handles stored in the out-parameters, unlocked.
 // OutOfMemory: the header out-parameter is null, and so is the bits
-// out-parameter if the bits handle was attempted.
+// out-parameter if the bits handle was attempted or libwebp ran out of
+// memory decoding.
 // BrokenData (the bitstream does not decode): both out-parameters untouched.
 // Whatever the result, no handle is left behind.
 ResultCode DecodeIntoHandles(const PictureBitstream& bitstream, HLOCAL* header_handle,
                              HLOCAL* bits_handle);
+
+// The answer of a picture load that fails with no handle held: OutOfMemory
+// sets both out-parameters to null, as a bits handle that cannot be had does
+// (libwebp running out of memory is answered so); any other failure leaves
+// them as they are.
+ResultCode RefuseBitmap(ResultCode failure, HLOCAL* header_handle, HLOCAL* bits_handle);
 
 // The handles of a bitmap asked for before its picture is decoded, locked,
 // and kept from the host's out-parameters until the load knows its answer.
@@ -39,7 +46,8 @@ PendingBitmap AllocateBitmap(int width, int height, int bytes_per_pixel);
 
 // Hands the bitmap of bitstream over to the host, decoding it into the bits
 // first unless decoded says that is done. The results are DecodeIntoHandles',
-// OutOfMemory for a failed allocation, and the bitmap is released either way.
+// OutOfMemory for a failed allocation or a decode that ran out of memory, and
+// the bitmap is released either way.
 ResultCode CompleteBitmap(PendingBitmap* bitmap, bool decoded, const PictureBitstream& bitstream,
                           HLOCAL* header_handle, HLOCAL* bits_handle);
 

@@ -151,9 +151,11 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
   // otherwise than the whole decode would: the whole file answers.
   read = ReadToEnd(reading);
   CloseReading(reading);
-  if (read != Success || !FindPictureBitstream(reading->read, features, &still)) {
+  const ResultCode found =
+      read != Success ? read : FindPictureBitstream(reading->read, features, &still);
+  if (found != Success) {
     DiscardBitmap(&bitmap);
-    return read != Success ? read : BrokenData;
+    return read != Success ? read : RefuseBitmap(found, header_handle, bits_handle);
   }
   const ResultCode result = CompleteBitmap(&bitmap, false, still, header_handle, bits_handle);
   ReleasePictureBitstream(&still);

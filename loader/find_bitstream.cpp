@@ -4,37 +4,37 @@
 
 namespace {
 
-bool FindFirstFrame(const SourceData& source, PictureBitstream* bitstream) {
+ResultCode FindFirstFrame(const SourceData& source, PictureBitstream* bitstream) {
   const WebPData whole = {source.data, source.size};
   WebPDemuxer* demuxer = WebPDemux(&whole);  // a complete file only
-  if (demuxer == nullptr) return false;
+  if (demuxer == nullptr) return BrokenData;
   WebPIterator frame;
   if (!WebPDemuxGetFrame(demuxer, 1, &frame)) {
     WebPDemuxDelete(demuxer);
-    return false;
+    return BrokenData;
   }
   // The frame is decoded alone, at the size its own bitstream gives.
   WebPBitstreamFeatures features;
-  const bool found =
-      WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &features) == VP8_STATUS_OK &&
-      HeadersDecode(frame.fragment.bytes, frame.fragment.size);
+  VP8StatusCode status = WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &features);
+  if (status == VP8_STATUS_OK) status = HeadersDecode(frame.fragment.bytes, frame.fragment.size);
   *bitstream = PictureBitstream{frame.fragment.bytes, frame.fragment.size,     features.width,
                                 features.height,      frame.has_alpha ? 4 : 3, demuxer};
   WebPDemuxReleaseIterator(&frame);
-  if (!found) WebPDemuxDelete(demuxer);
-  return found;
+  if (status != VP8_STATUS_OK) WebPDemuxDelete(demuxer);
+  return AnswerForStatus(status);
 }
 
 }  // namespace
 
-bool FindPictureBitstream(const SourceData& source, const WebPBitstreamFeatures& features,
-                          PictureBitstream* bitstream) {
+ResultCode FindPictureBitstream(const SourceData& source, const WebPBitstreamFeatures& features,
+                                PictureBitstream* bitstream) {
   if (features.has_animation) return FindFirstFrame(source, bitstream);
-  if (!HeadersDecode(source.data, source.size)) return false;
+  const ResultCode headers = AnswerForStatus(HeadersDecode(source.data, source.size));
+  if (headers != Success) return headers;
   *bitstream = PictureBitstream{
       source.data, source.size, features.width, features.height, features.has_alpha ? 4 : 3,
       nullptr};
-  return true;
+  return Success;
 }
 
 void ReleasePictureBitstream(PictureBitstream* bitstream) {

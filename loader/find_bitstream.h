@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "loader/source_data.h"
+#include "protocol/host_types.h"
 
 struct PictureBitstream {
   const uint8_t* data;
@@ -20,9 +21,12 @@ struct PictureBitstream {
   WebPDemuxer* demuxer;  // holds an animation's frame; null for a still
 };
 
-// False when the data holds no bitstream whose headers libwebp accepts;
-// nothing is then held.
-bool FindPictureBitstream(const SourceData& source, const WebPBitstreamFeatures& features,
-                          PictureBitstream* bitstream);
+// Success with the bitstream held; else, with nothing held, libwebp's
+// refusal of its headers as AnswerForStatus maps it (OutOfMemory where
+// libwebp ran out of memory reading them), or BrokenData where its demuxer
+// gives no first frame: WebPDemux returns only null, for data it cannot
+// parse and for memory it cannot have alike.
+ResultCode FindPictureBitstream(const SourceData& source, const WebPBitstreamFeatures& features,
+                                PictureBitstream* bitstream);
 
 void ReleasePictureBitstream(PictureBitstream* bitstream);

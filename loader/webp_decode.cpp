@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "loader/alpha_chunk.h"
+
 namespace {
 
 // libwebp's defaults, into rows the caller owns, bottom row first. False for
@@ -26,25 +28,45 @@ WEBP_CSP_MODE ColorspaceFor(int bytes_per_pixel) {
 // then refuses the missing output.
 constexpr VP8StatusCode AllHeadersRead = VP8_STATUS_INVALID_PARAM;
 
+// config->input holds the bitstream's features once libwebp has read them.
 VP8StatusCode DecodeIntoRows(const uint8_t* data, size_t data_size, WEBP_CSP_MODE colorspace,
-                             uint8_t* rows, size_t stride, size_t rows_size) {
-  WebPDecoderConfig config;
-  if (!ConfigureRows(colorspace, rows, stride, rows_size, &config)) {
+                             uint8_t* rows, size_t stride, size_t rows_size,
+                             WebPDecoderConfig* config) {
+  if (!ConfigureRows(colorspace, rows, stride, rows_size, config)) {
     return VP8_STATUS_UNSUPPORTED_FEATURE;
   }
-  return WebPDecode(data, data_size, &config);
+  return WebPDecode(data, data_size, config);
 }
 
 }  // namespace
 
-bool HeadersDecode(const uint8_t* data, size_t size) {
-  return DecodeIntoRows(data, size, MODE_BGR, nullptr, 0, 0) == AllHeadersRead;
+ResultCode AnswerForStatus(VP8StatusCode status) {
+  switch (status) {
+    case VP8_STATUS_OK:
+      return Success;
+    case VP8_STATUS_OUT_OF_MEMORY:
+      return OutOfMemory;
+    default:
+      return BrokenData;
+  }
 }
 
-bool DecodeBottomUp(const uint8_t* data, size_t size, int bytes_per_pixel, uint8_t* rows,
-                    size_t stride, size_t rows_size) {
-  return DecodeIntoRows(data, size, ColorspaceFor(bytes_per_pixel), rows, stride, rows_size) ==
-         VP8_STATUS_OK;
+VP8StatusCode HeadersDecode(const uint8_t* data, size_t size) {
+  WebPDecoderConfig config;
+  const VP8StatusCode status = DecodeIntoRows(data, size, MODE_BGR, nullptr, 0, 0, &config);
+  return status == AllHeadersRead ? VP8_STATUS_OK : status;
+}
+
+VP8StatusCode DecodeBottomUp(const uint8_t* data, size_t size, int bytes_per_pixel, uint8_t* rows,
+                             size_t stride, size_t rows_size) {
+  WebPDecoderConfig config;
+  const VP8StatusCode status =
+      DecodeIntoRows(data, size, ColorspaceFor(bytes_per_pixel), rows, stride, rows_size, &config);
+  // Only the decode reaches the alpha chunk, whose damage libwebp may call
+  // running out of memory.
+  return status == VP8_STATUS_OUT_OF_MEMORY
+             ? OutOfMemoryOrDamagedAlpha(data, size, config.input.width, config.input.height)
+             : status;
 }
 
 bool PiecesMayChangeTheDecode(const uint8_t* image_chunk, size_t size) {
@@ -81,7 +103,7 @@ IncrementalDecode::IncrementalDecode(int bytes_per_pixel, uint8_t* rows, size_t 
   if (ConfigureRows(ColorspaceFor(bytes_per_pixel), rows, stride, rows_size, &config_)) {
     decoder_ = WebPIDecode(nullptr, 0, &config_);
   }
-  if (decoder_ == nullptr) state_ = State::Failed;  // out of memory
+  if (decoder_ == nullptr) state_ = State::Failed;  // WebPIDecode says no more than that
 }
 
 IncrementalDecode::~IncrementalDecode() { WebPIDelete(decoder_); }
@@ -94,6 +116,7 @@ IncrementalDecode::State IncrementalDecode::Update(const uint8_t* data, size_t h
     state_ = State::Done;
   } else if (status != VP8_STATUS_SUSPENDED) {
     state_ = State::Failed;
+    failure_ = status;
   }
   return state_;
 }

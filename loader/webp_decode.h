@@ -1,6 +1,6 @@
 // libwebp's decode into rows the caller owns, whole or while a file is read,
-// and the reading of a bitstream's headers that comes before any memory is
-// sized for it.
+// the reading of a bitstream's headers that comes before any memory is sized
+// for it, and the host's answer to what libwebp says.
 #pragma once
 
 #include <webp/decode.h>
@@ -8,23 +8,35 @@
 #include <cstddef>
 #include <cstdint>
 
-// True when libwebp accepts every header of the bitstream: for a lossless one
-// its transforms, colour cache and Huffman codes as well. Header features
-// alone are read without these (and, for an extended-format still whose image
-// chunk is missing, from its canvas alone), so handles sized from them must
-// wait for this. Data cut short behind sound headers passes; only the decode
-// finds it.
-bool HeadersDecode(const uint8_t* data, size_t size);
+#include "protocol/host_types.h"
+
+// The one mapping of libwebp's status to the host's codes: Success for
+// VP8_STATUS_OK, OutOfMemory where libwebp ran out of memory, BrokenData for
+// every other refusal (a bitstream it cannot read, data cut short, a feature
+// it lacks). libwebp reports some of its allocation failures otherwise (see
+// docs/design.md); those answer BrokenData, as libwebp says.
+ResultCode AnswerForStatus(VP8StatusCode status);
+
+// VP8_STATUS_OK when libwebp accepts every header of the bitstream: for a
+// lossless one its transforms, colour cache and Huffman codes as well; else
+// libwebp's status, VP8_STATUS_OUT_OF_MEMORY where it could not have the
+// memory to read them. Header features alone are read without these (and,
+// for an extended-format still whose image chunk is missing, from its canvas
+// alone), so handles sized from them must wait for this. Data cut short
+// behind sound headers passes; only the decode finds it.
+VP8StatusCode HeadersDecode(const uint8_t* data, size_t size);
 
 // Decodes into the rows of stride bytes at rows (rows_size bytes in all, one
 // row per picture row), bottom row first, with libwebp's default behaviour:
 // fancy upsampling and the in-loop filter on, no dithering, scaling, cropping
 // or threads. bytes_per_pixel is 4 (blue, green, red, alpha; alpha not
 // premultiplied) or 3. Only the width x bytes_per_pixel bytes of each row are
-// written. False when the bitstream cannot be decoded, the decoder running
-// out of memory included.
-bool DecodeBottomUp(const uint8_t* data, size_t size, int bytes_per_pixel, uint8_t* rows,
-                    size_t stride, size_t rows_size);
+// written. VP8_STATUS_OK once decoded; else libwebp's status, the decoder
+// running out of memory (VP8_STATUS_OUT_OF_MEMORY) included, except that a
+// damaged alpha chunk, which libwebp reports as out of memory, is
+// VP8_STATUS_BITSTREAM_ERROR (OutOfMemoryOrDamagedAlpha).
+VP8StatusCode DecodeBottomUp(const uint8_t* data, size_t size, int bytes_per_pixel, uint8_t* rows,
+                             size_t stride, size_t rows_size);
 
 // libwebp's incremental decoder on a WebP file while it is read: each update
 // hands it every byte held so far, from the first; it reads none beyond them
@@ -53,11 +65,17 @@ class IncrementalDecode {
   // update before, and more. Once done or failed, an update changes nothing.
   State Update(const uint8_t* data, size_t held);
   State state() const { return state_; }
+  // Whether it failed because libwebp said it ran out of memory. A decoder
+  // that WebPIDecode could not make has failed with no reason given; and
+  // libwebp says so of a damaged alpha chunk too (OutOfMemoryOrDamagedAlpha
+  // tells the two apart).
+  bool FailedForLackOfMemory() const { return failure_ == VP8_STATUS_OUT_OF_MEMORY; }
 
  private:
   WebPDecoderConfig config_;
   WebPIDecoder* decoder_;
-  VP8StatusCode done_;  // what libwebp says once it has done what was asked
+  VP8StatusCode done_;                     // what libwebp says once it has done what was asked
+  VP8StatusCode failure_ = VP8_STATUS_OK;  // what it said when it failed
   State state_ = State::MoreWanted;
 };
 

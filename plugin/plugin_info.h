@@ -9,10 +9,13 @@
 // The makers' notice inside the description and the about text.
 #define PLUGIN_NOTICE "(C) 2026 The WebP plug-in authors"
 
+// Both end with the libwebp linked in: the pinned one.
+#define PLUGIN_LIBWEBP " / use libwebp " PINNED_LIBWEBP_VERSION_TEXT
+
 constexpr char PluginDescription[] =
-    "WebP Plug-in Version " PLUGIN_VERSION_TEXT " " PLUGIN_NOTICE " / use libwebp 1.6.0";
+    "WebP Plug-in Version " PLUGIN_VERSION_TEXT " " PLUGIN_NOTICE PLUGIN_LIBWEBP;
 constexpr char16_t AboutText[] =
-    u"WebP Plug-inVersion " PLUGIN_VERSION_TEXT " " PLUGIN_NOTICE " / use libwebp 1.6.0";
+    u"WebP Plug-inVersion " PLUGIN_VERSION_TEXT " " PLUGIN_NOTICE PLUGIN_LIBWEBP;
 constexpr char16_t AboutCaption[] = u"WebP Plug-in";
 
 // GetPluginInfoW widens through a narrow buffer of this size, so no string

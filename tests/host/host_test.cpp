@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "plugin_version.h"
 #include "tests/host/loaded_plugin.h"
 #include "tests/support/host_calls.h"
 
@@ -36,7 +37,8 @@ TEST_F(Host, ExportsTheElevenEntriesAndNothingOfItsInsides) {
 
 TEST_F(Host, TellsWhatItIs) {
   const char* description =
-      "WebP Plug-in Version 1.2 (C) 2026 The WebP plug-in authors / use libwebp 1.6.0";
+      "WebP Plug-in Version 1.2 (C) 2026 The WebP plug-in authors / use "
+      "libwebp " PINNED_LIBWEBP_VERSION_TEXT;
   const char* expected[] = {"00IN", description, "*.WEBP", "WebP"};
   for (int32_t index = 0; index < 4; ++index) {
     char narrow[100];

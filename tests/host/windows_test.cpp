@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "plugin_version.h"
 #include "tests/host/loaded_plugin.h"
 #include "tests/support/host_calls.h"
 
@@ -76,7 +77,8 @@ AboutCall CallConfigurationDlg(const PluginEntries& plugin, HWND owner, int32_t 
 }
 
 const std::wstring AboutText =
-    L"WebP Plug-inVersion 1.2 (C) 2026 The WebP plug-in authors / use libwebp 1.6.0";
+    L"WebP Plug-inVersion 1.2 (C) 2026 The WebP plug-in authors / use "
+    L"libwebp " PINNED_LIBWEBP_VERSION_TEXT;
 
 // Run with a display (WINE_RUN_DISPLAY=1), with a window of the host's to
 // own the box.

@@ -1,6 +1,8 @@
 #include "tests/support/fault_injection.h"
 
 #include <gtest/gtest.h>
+#include <webp/decode.h>
+#include <webp/demux.h>
 
 #include <map>
 #include <set>
@@ -23,6 +25,13 @@ struct Seam {
   int heap_calls = 0;
   int local_calls = 0;
   int lock_calls = 0;
+  // Which allocator a C allocation comes through (HeapAlloc and HeapReAlloc
+  // count as one), and the libwebp call it is made in, if any; whether the
+  // planned failure fell in that call.
+  bool in_heap_alloc = false;
+  bool in_local_alloc = false;
+  const char* libwebp_call = nullptr;
+  bool failed_in_call = false;
   // Between a test's start and its end; outside, every call passes through
   // untouched and uncounted.
   bool in_test = false;
@@ -68,6 +77,44 @@ void Release(Seam* seam, Live* live, void* block, int* released) {
 void* Taken(Seam* seam, void* block) {
   if (block != nullptr) seam->live_allocations.insert(block);
   return block;
+}
+
+// Whether the C allocation of size bytes that comes next is to fail, by
+// counting it and by its size.
+bool FailsNext(Seam* seam, size_t size) {
+  const size_t refused = seam->plan.fail_libwebp_allocations_of;
+  const bool too_large = refused != 0 && size >= refused && seam->libwebp_call != nullptr;
+  return ++seam->tally.allocations == seam->plan.fail_allocation || too_large;
+}
+
+// The planned failure of a C allocation, noted where it falls.
+void* FailAllocation(Seam* seam) {
+  Site& site = seam->tally.failed_site;
+  site = seam->in_heap_alloc             ? Site::InputBuffer
+         : seam->in_local_alloc          ? Site::Handle
+         : seam->libwebp_call != nullptr ? Site::Libwebp
+                                         : Site::Elsewhere;
+  seam->failed_in_call = site == Site::Libwebp;
+  return nullptr;
+}
+
+int StatusOf(VP8StatusCode status) { return status; }
+int StatusOf(const void* pointer) { return pointer == nullptr ? NoStatus : VP8_STATUS_OK; }
+
+// Makes a call into libwebp, noting what it answered; a call made inside
+// another passes through.
+template <typename Answer, typename Call>
+Answer ThroughLibwebp(const char* name, Call call) {
+  Seam* seam = Active();
+  if (seam == nullptr || seam->libwebp_call != nullptr) return call();
+  seam->libwebp_call = name;
+  const Answer answer = call();
+  seam->libwebp_call = nullptr;
+  const int status = StatusOf(answer);
+  if (status == VP8_STATUS_OUT_OF_MEMORY) ++seam->tally.libwebp_out_of_memory;
+  if (seam->failed_in_call) seam->tally.failed_in = {name, status};
+  seam->failed_in_call = false;
+  return answer;
 }
 
 // The bytes of the largest handle alive.
@@ -138,6 +185,10 @@ void* __real_malloc(size_t);
 void* __real_calloc(size_t, size_t);
 void* __real_realloc(void*, size_t);
 void __real_free(void*);
+VP8StatusCode __real_WebPDecode(const uint8_t*, size_t, WebPDecoderConfig*);
+WebPIDecoder* __real_WebPIDecode(const uint8_t*, size_t, WebPDecoderConfig*);
+VP8StatusCode __real_WebPIUpdate(WebPIDecoder*, const uint8_t*, size_t);
+WebPDemuxer* __real_WebPDemuxInternal(const WebPData*, int, WebPDemuxState*, int);
 
 HANDLE __wrap_CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                           DWORD creation, DWORD flags, HANDLE template_file) {
@@ -207,7 +258,9 @@ LPVOID __wrap_HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
   if (seam == nullptr) return __real_HeapAlloc(heap, flags, size);
   if (size > seam->tally.largest_heap_request) seam->tally.largest_heap_request = size;
   if (++seam->heap_calls == seam->plan.fail_heap_alloc) return nullptr;
+  seam->in_heap_alloc = true;
   void* block = __real_HeapAlloc(heap, flags, size);
+  seam->in_heap_alloc = false;
   if (block != nullptr) {
     ++seam->tally.heap_allocated;
     seam->live_heap.insert(block);
@@ -223,7 +276,9 @@ LPVOID __wrap_HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size) {
   if (size > seam->tally.largest_heap_request) seam->tally.largest_heap_request = size;
   if (++seam->heap_calls == seam->plan.fail_heap_alloc) return nullptr;
   if (seam->live_heap.count(block) == 0) ++seam->tally.unknown_releases;
+  seam->in_heap_alloc = true;
   void* grown = __real_HeapReAlloc(heap, flags, block, size);
+  seam->in_heap_alloc = false;
   if (grown != nullptr) {
     seam->live_heap.erase(block);
     seam->live_heap.insert(grown);
@@ -242,7 +297,9 @@ HLOCAL __wrap_LocalAlloc(UINT flags, SIZE_T size) {
   if (seam == nullptr) return __real_LocalAlloc(flags, size);
   if (size > seam->tally.largest_local_request) seam->tally.largest_local_request = size;
   if (++seam->local_calls == seam->plan.fail_local_alloc) return nullptr;
+  seam->in_local_alloc = true;
   HLOCAL block = __real_LocalAlloc(flags, size);
+  seam->in_local_alloc = false;
   if (block != nullptr) {
     ++seam->tally.local_allocated;
     seam->live_local.emplace(block, size);
@@ -271,26 +328,27 @@ HLOCAL __wrap_LocalFree(HLOCAL memory) {
   return __real_LocalFree(memory);
 }
 
-// Only the n-th call fails; a failed realloc leaves the block as it was. A
-// block freed that was taken before the plan started is not counted.
+// The n-th call fails, and those that the plan's size refuses; a failed
+// realloc leaves the block as it was. A block freed that was taken before the
+// plan started is not counted.
 void* __wrap_malloc(size_t size) {
   fault::Seam* seam = fault::Active();
   if (seam == nullptr) return __real_malloc(size);
-  if (++seam->tally.allocations == seam->plan.fail_allocation) return nullptr;
+  if (fault::FailsNext(seam, size)) return fault::FailAllocation(seam);
   return fault::Taken(seam, __real_malloc(size));
 }
 
 void* __wrap_calloc(size_t count, size_t size) {
   fault::Seam* seam = fault::Active();
   if (seam == nullptr) return __real_calloc(count, size);
-  if (++seam->tally.allocations == seam->plan.fail_allocation) return nullptr;
+  if (fault::FailsNext(seam, count * size)) return fault::FailAllocation(seam);
   return fault::Taken(seam, __real_calloc(count, size));
 }
 
 void* __wrap_realloc(void* block, size_t size) {
   fault::Seam* seam = fault::Active();
   if (seam == nullptr) return __real_realloc(block, size);
-  if (++seam->tally.allocations == seam->plan.fail_allocation) return nullptr;
+  if (fault::FailsNext(seam, size)) return fault::FailAllocation(seam);
   void* moved = __real_realloc(block, size);
   if (moved != nullptr || size == 0) seam->live_allocations.erase(block);
   return fault::Taken(seam, moved);
@@ -300,5 +358,26 @@ void __wrap_free(void* block) {
   fault::Seam* seam = fault::Active();
   if (seam != nullptr) seam->live_allocations.erase(block);
   __real_free(block);
+}
+
+VP8StatusCode __wrap_WebPDecode(const uint8_t* data, size_t size, WebPDecoderConfig* config) {
+  return fault::ThroughLibwebp<VP8StatusCode>(
+      "WebPDecode", [&] { return __real_WebPDecode(data, size, config); });
+}
+
+WebPIDecoder* __wrap_WebPIDecode(const uint8_t* data, size_t size, WebPDecoderConfig* config) {
+  return fault::ThroughLibwebp<WebPIDecoder*>(
+      "WebPIDecode", [&] { return __real_WebPIDecode(data, size, config); });
+}
+
+VP8StatusCode __wrap_WebPIUpdate(WebPIDecoder* decoder, const uint8_t* data, size_t size) {
+  return fault::ThroughLibwebp<VP8StatusCode>(
+      "WebPIUpdate", [&] { return __real_WebPIUpdate(decoder, data, size); });
+}
+
+WebPDemuxer* __wrap_WebPDemuxInternal(const WebPData* data, int allow_partial,
+                                      WebPDemuxState* state, int version) {
+  return fault::ThroughLibwebp<WebPDemuxer*>(
+      "WebPDemux", [&] { return __real_WebPDemuxInternal(data, allow_partial, state, version); });
 }
 }

@@ -1,9 +1,11 @@
 // A link-time seam around the Windows operations and the C allocator for the
 // unit tests: the test binary is linked with --wrap for each, so every call
 // that the plug-in and the libwebp linked into it make passes through here,
-// is counted, and can be made to fail. Only while a test runs: before the
-// first test, between tests and after the last, every call passes through
-// uncounted, exit handlers' allocations included.
+// is counted, and can be made to fail. The plug-in's calls into libwebp that
+// allocate pass through it too, so that a failed allocation is known by the
+// call it fell in and what that call answered. Only while a test runs:
+// before the first test, between tests and after the last, every call passes
+// through uncounted, exit handlers' allocations included.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +29,28 @@ struct Plan {
   int fail_local_alloc = 0;
   int fail_local_lock = 0;
   int fail_allocation = 0;  // the n-th malloc, calloc or realloc of the plug-in or libwebp
+  // Every allocation of at least this many bytes that a call into libwebp
+  // makes fails; 0: none.
+  size_t fail_libwebp_allocations_of = 0;
+};
+
+// Where the planned allocation failure fell.
+enum class Site {
+  None,         // nowhere: the load made fewer allocations
+  InputBuffer,  // HeapAlloc or HeapReAlloc: the buffer a file is read into
+  Handle,       // LocalAlloc: a bitmap handle
+  Libwebp,      // a call of the plug-in's into libwebp, named in failed_in
+  Elsewhere,
+};
+
+// A call of the plug-in's into libwebp that allocates: WebPDecode,
+// WebPIDecode, WebPIUpdate or WebPDemuxInternal (which WebPDemux calls), and
+// its answer: the status it returned, or NoStatus for a call that returns a
+// pointer and returned null.
+constexpr int NoStatus = -1;
+struct LibwebpCall {
+  const char* name = nullptr;
+  int status = NoStatus;
 };
 
 struct Counts {
@@ -47,8 +71,11 @@ struct Counts {
   std::vector<uint8_t> largest_local_snapshot;  // as snapshot_read_call or _at_close planned
   int locked = 0;
   int unlocked = 0;
-  int unknown_releases = 0;  // a release of a block that is not live, or twice
-  int allocations = 0;       // malloc, calloc and realloc calls, failed ones included
+  int unknown_releases = 0;       // a release of a block that is not live, or twice
+  int allocations = 0;            // malloc, calloc and realloc calls, failed ones included
+  Site failed_site = Site::None;  // where the planned allocation failure fell
+  LibwebpCall failed_in;          // the libwebp call it fell in, and what that call answered
+  int libwebp_out_of_memory = 0;  // libwebp calls that answered VP8_STATUS_OUT_OF_MEMORY
 };
 
 // One failure of reading a file, planned alone, and the answer every load

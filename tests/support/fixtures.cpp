@@ -15,13 +15,15 @@
 
 namespace {
 
-Bytes Encode(const Image& image, bool lossless, int quality, int method, int log2_partitions = 0) {
+Bytes Encode(const Image& image, bool lossless, int quality, int method, int log2_partitions = 0,
+             bool compress_alpha = true) {
   WebPConfig config;
   if (!WebPConfigInit(&config)) throw std::runtime_error("WebPConfigInit");
   config.lossless = lossless ? 1 : 0;
   config.partitions = log2_partitions;
   config.low_memory = log2_partitions > 0 ? 1 : 0;  // how the encoder writes several partitions
   config.quality = static_cast<float>(quality);
+  config.alpha_compression = compress_alpha ? 1 : 0;
   config.exact = 1;
   config.method = method;
   WebPPicture picture;
@@ -84,6 +86,7 @@ Bytes EncodeLossless(const Image& image, LosslessEffort effort) {
   return effort == LosslessEffort::Least ? Encode(image, true, 0, 0) : Encode(image, true, 100, 1);
 }
 Bytes EncodeLossy(const Image& image, int quality) { return Encode(image, false, quality, 2); }
+Bytes EncodeLossyWithRawAlpha(const Image& image) { return Encode(image, false, 80, 2, 0, false); }
 Bytes EncodeLossyInPartitions(const Image& image, int log2_partitions) {
   return Encode(image, false, 80, 2, log2_partitions);
 }

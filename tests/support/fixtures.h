@@ -27,6 +27,9 @@ Image MakePattern(int width, int height, bool with_alpha, uint32_t seed = 1);
 enum class LosslessEffort { Least, Most };
 Bytes EncodeLossless(const Image& image, LosslessEffort effort = LosslessEffort::Most);
 Bytes EncodeLossy(const Image& image, int quality = 80);
+// Lossy, its alpha channel stored as it is, a byte a pixel, where the
+// encoder would compress it losslessly.
+Bytes EncodeLossyWithRawAlpha(const Image& image);
 // Lossy, its tokens in 2^log2_partitions partitions (0 to 3).
 Bytes EncodeLossyInPartitions(const Image& image, int log2_partitions);
 

@@ -17,6 +17,7 @@ constexpr size_t RiffHeaderSize = 12;                  // "RIFF", size, "WEBP"
 constexpr size_t ChunkHeaderSize = 8;                  // tag, size
 
 constexpr uint8_t AnimationFlag = 0x02;
+constexpr uint8_t AlphaFlag = 0x10;
 
 Bytes Anim() { return Chunk("ANIM", {0, 0, 0, 0, 0, 0}); }  // background, loop forever
 
@@ -115,6 +116,33 @@ std::vector<HostileInput> HostileInputs() {
   const size_t frame_bitstream = ChunkAt(bitstream_past_end, "ANMF") + ChunkHeaderSize + 16;
   PutLittleEndian(&bitstream_past_end[frame_bitstream + 4], 0x10000, 4);
 
+  // Alpha chunks damaged in each way libwebp's alpha decoder refuses, all
+  // of which it reports as running out of memory. The ALPH chunk's payload
+  // starts with a byte of its compression (the low 2 bits: 0 raw, 1
+  // lossless), filtering, preprocessing and 2 reserved bits.
+  const size_t alpha_at = ChunkAt(lossy_alpha, "ALPH") + ChunkHeaderSize;
+  auto alpha_changed = [&](auto change) {
+    Bytes file = lossy_alpha;
+    change(&file[alpha_at], ReadLittleEndian32(&file[alpha_at - 4]));
+    return file;
+  };
+  const Bytes alpha_reserved_bits = alpha_changed([](uint8_t* alpha, uint32_t) { *alpha |= 0xC0; });
+  const Bytes alpha_raw_too_short = alpha_changed([](uint8_t* alpha, uint32_t) { *alpha &= ~3; });
+  const Bytes alpha_codes_broken =
+      alpha_changed([](uint8_t* alpha, uint32_t size) { memset(alpha + 1, 0, size - 1); });
+  const Bytes alpha_header_alone =
+      Riff(Join({Vp8x(AlphaFlag, 16, 16), Chunk("ALPH", {0x01}), lossy_chunk}));
+  // An animation's lossy first frame: its ALPH chunk leads the frame's chunks.
+  Bytes frame_alpha_reserved_bits =
+      EncodeAnimation({MakePattern(16, 16, true, 1), MakePattern(16, 16, true, 2)}, false);
+  {
+    const size_t frame_chunks = ChunkAt(frame_alpha_reserved_bits, "ANMF") + ChunkHeaderSize + 16;
+    if (memcmp(&frame_alpha_reserved_bits[frame_chunks], "ALPH", 4) != 0) {
+      throw std::runtime_error("the first frame has no alpha chunk");
+    }
+    frame_alpha_reserved_bits[frame_chunks + ChunkHeaderSize] |= 0xC0;
+  }
+
   // Chunk sizes near 2^32 in place of the true ones.
   auto claiming = [](Bytes file, const char* tag, uint32_t size) {
     PutLittleEndian(&file[ChunkAt(file, tag) + 4], size, 4);
@@ -151,6 +179,19 @@ std::vector<HostileInput> HostileInputs() {
       // header (signature 0x2F, 3 x 4, no alpha) straight after "WEBP".
       {"20 bytes: a bare lossless header for 3 x 4 and no pixels",
        Riff({0x2F, 0x02, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00}), 0, 3, 4, 3, false},
+
+      // Damaged alpha: sound headers, so the handles are had before the
+      // decode finds it.
+      {"lossy with alpha, the alpha header's reserved bits set", alpha_reserved_bits, 0, 16, 16, 3,
+       true, true},
+      {"lossy with alpha, the alpha said raw but shorter than the picture", alpha_raw_too_short, 0,
+       16, 16, 3, true, true},
+      {"lossy with alpha, lossless alpha of zeros: Huffman codes no decoder can build",
+       alpha_codes_broken, 0, 16, 16, 3, true, true},
+      {"lossy with alpha, an alpha chunk of its header byte alone", alpha_header_alone, 0, 16, 16,
+       3, true, true},
+      {"lossy animation, the first frame's alpha header with its reserved bits set",
+       frame_alpha_reserved_bits, 0, 16, 16, 3, true, true},
 
       // Animations on enormous canvases.
       {"animation canvas 16777215 x 16777215: an area beyond 2^32",

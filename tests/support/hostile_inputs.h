@@ -20,6 +20,9 @@ struct HostileInput {
   // Whether the picture load allocates the bitmap's handles: only when every
   // header of the bitstream is sound and the data behind them runs out later.
   bool allocates_handles;
+  // Whether libwebp's decode says it ran out of memory, though it did not:
+  // libwebp 1.6.0 says so of a damaged alpha chunk.
+  bool libwebp_says_out_of_memory = false;
 };
 
 std::vector<HostileInput> HostileInputs();

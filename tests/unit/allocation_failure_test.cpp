@@ -4,9 +4,12 @@
 // read): each run answers as the failure table says, with the out-parameters
 // it gives, and leaves nothing held.
 #include <gtest/gtest.h>
+#include <webp/decode.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "loader/webp_decode.h"
 #include "tests/support/fault_injection.h"
 #include "tests/unit/linked_entries.h"
 
@@ -23,6 +26,7 @@ std::vector<Load> Loads() {
   return {
       {"lossless still with alpha", EncodeLossless(MakePattern(64, 48, true))},
       {"lossy still with alpha", EncodeLossy(MakePattern(64, 48, true))},
+      {"lossy still with raw alpha", EncodeLossyWithRawAlpha(MakePattern(64, 48, true))},
       {"animation",
        EncodeAnimation({MakePattern(32, 24, true, 1), MakePattern(32, 24, true, 2)}, false)},
   };
@@ -34,27 +38,75 @@ void ArmFailingAllocation(int n) {
   fault::Arm(plan);
 }
 
-// What a run that failed an allocation may leave: nothing touched before the
-// handles (an input buffer that cannot be had: before the first report, or
-// after it where the buffer cannot grow as the file is read), the header null with the bits
-// as they were or null (a handle that cannot be had), or both untouched
-// (libwebp running out of memory: the data counts as broken).
-void ExpectFailureTableAnswer(const PictureCall& call) {
+// What a run owes when one allocation fails, by where it fell (the seam
+// knows the allocator and the call into libwebp it came through) and what
+// libwebp answered there:
+// - the buffer a file is read into: OutOfMemory with the out-parameters
+//   untouched, before the first report or after it, where the buffer cannot
+//   grow as the file is read;
+// - a handle: OutOfMemory, the header null, the bits as they were (the
+//   header handle failed) or null;
+// - WebPDecode answering VP8_STATUS_OUT_OF_MEMORY, while it reads the
+//   headers or decodes: OutOfMemory, both out-parameters null;
+// - where libwebp cannot tell, the load answers BrokenData with both
+//   out-parameters untouched: WebPDemux, whose WebPDemuxInternal returns
+//   only null, and WebPDecode where libwebp reports a failed allocation
+//   with another status (VP8_STATUS_BITSTREAM_ERROR for the Huffman tables
+//   of ReadHuffmanCodeLengths or VP8LBuildHuffmanTable, VP8_STATUS_USER_ABORT
+//   for the rows of fancy upsampling that CustomSetup cannot have);
+// - the decoder that decodes a still while its file is read (WebPIDecode,
+//   which returns only null, and WebPIUpdate): its failure is no answer, the
+//   whole decode of the held file answers, here with the memory it then has:
+//   the clean run's picture.
+struct Owed {
+  int32_t result;
+  bool libwebp_says_out_of_memory;  // WebPDecode answered so
+};
+
+Owed OwedAnswer(const fault::Counts& counts) {
+  const fault::LibwebpCall& call = counts.failed_in;
+  switch (counts.failed_site) {
+    case fault::Site::InputBuffer:
+    case fault::Site::Handle:
+      return {OutOfMemory, false};
+    case fault::Site::Libwebp:
+      if (strcmp(call.name, "WebPDecode") == 0 && call.status == VP8_STATUS_OUT_OF_MEMORY) {
+        return {OutOfMemory, true};
+      }
+      if (strcmp(call.name, "WebPDecode") == 0 || strcmp(call.name, "WebPDemux") == 0) {
+        return {BrokenData, false};
+      }
+      return {Success, false};  // the decoder while a file is read
+    case fault::Site::None:
+      return {Success, false};
+    case fault::Site::Elsewhere:
+      break;
+  }
+  ADD_FAILURE() << "an allocation outside the input buffer, the handles and libwebp";
+  return {Success, false};
+}
+
+// The out-parameters each failure leaves.
+void ExpectOutParameters(const PictureCall& call, const fault::Counts& counts, const Owed& owed) {
   switch (call.result) {
     case BrokenData:
       EXPECT_EQ(call.header, StaleHeader);
       EXPECT_EQ(call.bits, StaleBits);
       break;
     case OutOfMemory:
-      if (call.header == StaleHeader) {
+      if (counts.failed_site == fault::Site::InputBuffer) {
+        EXPECT_EQ(call.header, StaleHeader);
         EXPECT_EQ(call.bits, StaleBits);
+      } else if (owed.libwebp_says_out_of_memory) {
+        EXPECT_EQ(call.header, nullptr);
+        EXPECT_EQ(call.bits, nullptr);
       } else {
         EXPECT_EQ(call.header, nullptr);
         EXPECT_TRUE(call.bits == StaleBits || call.bits == nullptr);
       }
       break;
     default:
-      ADD_FAILURE() << "answered " << call.result;
+      break;
   }
 }
 
@@ -63,6 +115,7 @@ TEST(AllocationFailure, EachAllocationOfALoadFailedInTurnIsAnsweredAndReleased) 
   for (const Load& load : Loads()) {
     const std::string path = directory.Path("picture.webp");
     ASSERT_TRUE(WriteFile(path, load.bytes));
+    int libwebp_out_of_memory = 0;  // runs in which WebPDecode said so
     enum class Route { Memory, File, FileInPieces };
     for (const Route route : {Route::Memory, Route::File, Route::FileInPieces}) {
       SCOPED_TRACE(testing::Message() << load.name << " "
@@ -86,22 +139,111 @@ TEST(AllocationFailure, EachAllocationOfALoadFailedInTurnIsAnsweredAndReleased) 
         SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
         ArmFailingAllocation(n);
         PictureCall run = call();
-        const bool reached = fault::counts().allocations >= n;
+        const fault::Counts& counts = fault::counts();
+        const bool reached = counts.allocations >= n;
+        EXPECT_TRUE(reached || run.result == Success) << "failed with no allocation failed";
+        const Owed owed = OwedAnswer(counts);
+        SCOPED_TRACE(testing::Message()
+                     << "in " << (counts.failed_in.name ? counts.failed_in.name : "no libwebp call")
+                     << ", which answered " << counts.failed_in.status);
+        EXPECT_EQ(run.result, owed.result);
         if (run.result == Success) {
           const ReturnedBitmap returned = ReadReturnedBitmap(run);
           EXPECT_EQ(returned.header, expected.header);
           EXPECT_EQ(returned.bitmap.bits, expected.bitmap.bits) << "the same picture";
           ReleaseHandles(&run, LocalRelease);
-        } else {
-          EXPECT_TRUE(reached) << "failed with no allocation failed";
-          ExpectFailureTableAnswer(run);
         }
+        ExpectOutParameters(run, counts, owed);
         EXPECT_TRUE(fault::Balanced());
         if (!reached) break;  // the load made fewer than n allocations
         ++failed;
+        if (owed.libwebp_says_out_of_memory) ++libwebp_out_of_memory;
       }
       EXPECT_GT(failed, 2) << "the loader's and libwebp's allocations";
     }
+    // From memory at least; from a file the decode while reading may do all.
+    EXPECT_GT(libwebp_out_of_memory, 0) << load.name << ": libwebp said it ran out of memory";
+  }
+}
+
+// libwebp cannot have the plane it decodes a picture into, however often it
+// asks (as a 12-megapixel lossless picture's decoder may not have its 48 MB):
+// the load answers OutOfMemory with both out-parameters null, from memory,
+// from a file and from a file read in pieces (whose decode while reading
+// fails first), and leaves nothing held.
+TEST(AllocationFailure, APlaneLibwebpCannotHaveAnswersOutOfMemory) {
+  constexpr int Width = 256;
+  constexpr int Height = 192;
+  constexpr size_t Pixels = size_t{Width} * Height;
+  struct Plane {
+    const char* name;
+    Bytes bytes;
+    size_t size;  // the plane's, and so libwebp's largest allocation
+  };
+  const Plane planes[] = {
+      {"lossless: the decoder's plane, 4 bytes a pixel",
+       EncodeLossless(MakePattern(Width, Height, true)), 4 * Pixels},
+      {"lossy with alpha: the alpha plane, a byte a pixel",
+       EncodeLossy(MakePattern(Width, Height, true)), Pixels},
+      {"lossless animation: its first frame's plane",
+       EncodeAnimation({MakePattern(Width, Height, true, 1), MakePattern(Width, Height, true, 2)},
+                       true),
+       4 * Pixels},
+  };
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("picture.webp");
+  for (const Plane& plane : planes) {
+    ASSERT_TRUE(WriteFile(path, plane.bytes));
+    for (int route = 0; route < 3; ++route) {
+      SCOPED_TRACE(testing::Message() << plane.name << ", route " << route);
+      fault::Plan refused;
+      refused.fail_libwebp_allocations_of = plane.size;
+      fault::Arm(refused);
+      PictureCall call = route == 0   ? CallWithMemory(plugin, Entry::GetPicture, true, plane.bytes)
+                         : route == 1 ? CallWithFile(plugin, Entry::GetPicture, true, path)
+                                      : CallWithFileInPieces(path, {7, 13, 3, 64});
+      EXPECT_EQ(call.result, OutOfMemory);
+      EXPECT_EQ(call.header, nullptr);
+      EXPECT_EQ(call.bits, nullptr);
+      EXPECT_EQ(call.progress, BothReports(&call));
+      EXPECT_GT(fault::counts().libwebp_out_of_memory, 0) << "libwebp said it ran out of memory";
+      EXPECT_TRUE(fault::Balanced());
+    }
+  }
+}
+
+// The decoder that decodes a still while its file is read says whether it
+// failed for lack of memory: where libwebp cannot have its plane, not where
+// the bitstream is broken, nor where it finishes.
+TEST(AllocationFailure, TheDecodeWhileAFileIsReadSaysWhetherMemoryRanOut) {
+  constexpr int Width = 64;
+  constexpr int Height = 48;
+  const Bytes still = EncodeLossless(MakePattern(Width, Height, true));
+  Bytes broken = still;
+  std::fill(broken.begin() + 25, broken.end(), 0);  // past the frame header
+  struct Case {
+    const char* name;
+    const Bytes* bytes;
+    size_t refused;  // libwebp's allocations from this size on fail; 0: none
+    IncrementalDecode::State state;
+    bool lack_of_memory;
+  };
+  const size_t plane = size_t{4} * Width * Height;
+  for (const Case& decode :
+       {Case{"the plane refused", &still, plane, IncrementalDecode::State::Failed, true},
+        Case{"broken", &broken, 0, IncrementalDecode::State::Failed, false},
+        Case{"sound", &still, 0, IncrementalDecode::State::Done, false}}) {
+    SCOPED_TRACE(decode.name);
+    fault::Plan plan;
+    plan.fail_libwebp_allocations_of = decode.refused;
+    fault::Arm(plan);
+    {
+      Bytes rows(plane);
+      IncrementalDecode incremental(4, rows.data(), size_t{4} * Width, rows.size());
+      EXPECT_EQ(incremental.Update(decode.bytes->data(), decode.bytes->size()), decode.state);
+      EXPECT_EQ(incremental.FailedForLackOfMemory(), decode.lack_of_memory);
+    }
+    EXPECT_TRUE(fault::Balanced());
   }
 }
 

@@ -28,6 +28,8 @@ TEST(HostileInput, EachIsAnsweredWithItsCodeAndLeavesNothingHeld) {
       EXPECT_EQ(outcome.record.height, input.info_height);
     }
     EXPECT_EQ(outcome.picture_result, input.picture_result);
+    EXPECT_EQ(fault::counts().libwebp_out_of_memory > 0, input.libwebp_says_out_of_memory)
+        << "libwebp's own word on memory";
     EXPECT_TRUE(fault::Balanced());
 
     ASSERT_TRUE(WriteFile(path, input.bytes));

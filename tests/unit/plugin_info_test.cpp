@@ -1,14 +1,21 @@
 // GetPluginInfo, GetPluginInfoW and ConfigurationDlg.
 #include <gtest/gtest.h>
+#include <webp/decode.h>
 
 #include <cstring>
+#include <string>
 
+#include "plugin_version.h"
 #include "tests/unit/linked_entries.h"
 
 namespace {
 
+// The exact text, typed out once: an upgrade of libwebp changes it here.
 constexpr char Description[] =
     "WebP Plug-in Version 1.2 (C) 2026 The WebP plug-in authors / use libwebp 1.6.0";
+
+// The description and the about text end so, with the pinned version.
+#define NAMED_LIBWEBP " / use libwebp " PINNED_LIBWEBP_VERSION_TEXT
 
 struct NarrowCase {
   int32_t index;
@@ -52,7 +59,7 @@ TEST(PluginInfo, WideStringsAreCutToTheBufferAndItsLastCharacterIsNul) {
       {0, 1, u""},
       {4, 10, u""},
       {-1, 10, u""},
-      {1, 100, u"WebP Plug-in Version 1.2 (C) 2026 The WebP plug-in authors / use libwebp 1.6.0"},
+      {1, 100, u"WebP Plug-in Version 1.2 (C) 2026 The WebP plug-in authors" NAMED_LIBWEBP},
   };
   for (const WideCase& info : cases) {
     SCOPED_TRACE(testing::Message() << info.index << ", capacity " << info.capacity);
@@ -88,8 +95,27 @@ TEST(ConfigurationDlg, OnlyRequestOneShowsTheAboutBox) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(ConfigurationDlg(nullptr, 1), Success);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "WebP Plug-in: WebP Plug-inVersion 1.2 (C) 2026 The WebP plug-in authors / use "
-            "libwebp 1.6.0\n");
+            "WebP Plug-in: WebP Plug-inVersion 1.2 (C) 2026 The WebP plug-in authors" NAMED_LIBWEBP
+            "\n");
+}
+
+// The version the strings name is the pinned one (cmake/libwebp-version.cmake),
+// and the decoder linked in is that release: a configure refuses any other,
+// and this catches a system libwebp replaced after it.
+TEST(PluginInfo, TheLibwebpNamedIsThePinnedOneAndTheOneLinked) {
+  const int linked = WebPGetDecoderVersion();
+  EXPECT_EQ(linked, PINNED_LIBWEBP_VERSION_MAJOR << 16 | PINNED_LIBWEBP_VERSION_MINOR << 8 |
+                        PINNED_LIBWEBP_VERSION_REVISION);
+  const std::string linked_text = std::to_string(linked >> 16) + "." +
+                                  std::to_string(linked >> 8 & 0xFF) + "." +
+                                  std::to_string(linked & 0xFF);
+  EXPECT_EQ(linked_text, PINNED_LIBWEBP_VERSION_TEXT);
+  char buffer[128];
+  ASSERT_GT(GetPluginInfo(1, buffer, sizeof buffer), 0);
+  const std::string description = buffer;
+  const std::string ending = " / use libwebp " + linked_text;
+  ASSERT_GE(description.size(), ending.size());
+  EXPECT_EQ(description.substr(description.size() - ending.size()), ending);
 }
 
 }  // namespace

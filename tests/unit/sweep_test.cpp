@@ -80,6 +80,10 @@ TEST(Sweep, EverySingleBitChangeKeepsTheRules) {
       Bytes changed = file.bytes;
       changed[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
       const MemoryInputOutcome outcome = Load(changed);
+      // No allocation fails here, so no answer is OutOfMemory: not even where
+      // libwebp says it ran out of memory, as it does for a damaged alpha
+      // chunk (a change in the ALPH chunk's header byte or its lossless
+      // stream), which is broken data.
       EXPECT_NE(outcome.picture_result, OutOfMemory) << "no single bit asks for that much";
     }
   }

@@ -1,0 +1,97 @@
+#include "loader/alpha_chunk.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "loader/webp_container.h"
+#include "loader/webp_decode.h"
+
+namespace {
+
+// libwebp's constants for alpha (src/webp/format_constants.h).
+constexpr size_t AlphaHeaderSize = 1;
+constexpr int NoCompression = 0;
+constexpr int LosslessCompression = 1;
+constexpr int MostPreprocessing = 1;
+constexpr int Vp8lImageSizeBits = 14;
+
+struct Payload {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+
+// The ALPH chunk that libwebp's header reading takes (ParseOptionalChunks)
+// for a lossy image chunk: the last one among the chunks ahead of it, after
+// the RIFF header and the VP8X chunk, or from the start of a frame's chunks.
+// None where the image chunk is lossless: its alpha is its own.
+Payload AlphaChunk(const uint8_t* data, size_t size) {
+  size_t at = 0;
+  if (size >= MinimumWebpSize && HasWebpSignature(data)) {
+    at = RiffHeaderSize + Vp8xChunkSize;
+    if (!IsChunkTag(data + RiffHeaderSize, "VP8X") || size < at) return {};
+  }
+  Payload alpha;
+  while (size - at >= ChunkHeaderSize && !IsImageChunk(data + at)) {
+    const uint32_t chunk_size = Le32(data + at + ChunkTagSize);
+    const uint64_t on_disk = (uint64_t{ChunkHeaderSize} + chunk_size + 1) & ~uint64_t{1};
+    if (on_disk > size - at) return {};
+    if (IsChunkTag(data + at, "ALPH")) alpha = {data + at + ChunkHeaderSize, chunk_size};
+    at += on_disk;
+  }
+  const bool lossy = size - at >= ChunkTagSize && IsChunkTag(data + at, "VP8 ");
+  return lossy ? alpha : Payload{};
+}
+
+void Put32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// libwebp's reading of lossless alpha's headers: its image stream as the
+// bitstream of a simple-format lossless file of the picture's size without
+// alpha, a file of the stream's size and 25 bytes more.
+VP8StatusCode LosslessAlphaHeaders(const uint8_t* stream, size_t size, int width, int height) {
+  constexpr size_t StreamAt = RiffHeaderSize + ChunkHeaderSize + Vp8lFrameHeaderSize;
+  auto* file = static_cast<uint8_t*>(malloc(StreamAt + size));
+  if (file == nullptr) return VP8_STATUS_OUT_OF_MEMORY;
+  const auto payload = static_cast<uint32_t>(Vp8lFrameHeaderSize + size);
+  memcpy(file, "RIFF", ChunkTagSize);
+  Put32(file + ChunkTagSize, ChunkTagSize + ChunkHeaderSize + payload);
+  memcpy(file + ChunkHeaderSize, "WEBPVP8L", size_t{2} * ChunkTagSize);
+  Put32(file + RiffHeaderSize + ChunkTagSize, payload);
+  // The magic byte, then 14 bits each of width and height less one, the alpha
+  // bit and 3 bits of version, all 0; least significant bit first.
+  uint8_t* const header = file + RiffHeaderSize + ChunkHeaderSize;
+  header[0] = Vp8lMagicByte;
+  Put32(header + 1, static_cast<uint32_t>(width - 1) | static_cast<uint32_t>(height - 1)
+                                                           << Vp8lImageSizeBits);
+  memcpy(file + StreamAt, stream, size);
+  const VP8StatusCode status = HeadersDecode(file, StreamAt + size);
+  free(file);
+  return status;
+}
+
+}  // namespace
+
+VP8StatusCode OutOfMemoryOrDamagedAlpha(const uint8_t* data, size_t size, int width, int height) {
+  const Payload alpha = AlphaChunk(data, size);
+  if (alpha.data == nullptr) return VP8_STATUS_OUT_OF_MEMORY;
+  // ALPHInit's refusals, in its order.
+  if (alpha.size <= AlphaHeaderSize) return VP8_STATUS_BITSTREAM_ERROR;
+  const int method = alpha.data[0] & 3;
+  const int preprocessing = alpha.data[0] >> 4 & 3;
+  const int reserved = alpha.data[0] >> 6;
+  if (method > LosslessCompression || preprocessing > MostPreprocessing || reserved != 0) {
+    return VP8_STATUS_BITSTREAM_ERROR;
+  }
+  const size_t stream_size = alpha.size - AlphaHeaderSize;
+  if (method == NoCompression) {
+    const bool short_of_picture =
+        stream_size < static_cast<size_t>(width) * static_cast<size_t>(height);
+    return short_of_picture ? VP8_STATUS_BITSTREAM_ERROR : VP8_STATUS_OUT_OF_MEMORY;
+  }
+  const VP8StatusCode headers =
+      LosslessAlphaHeaders(alpha.data + AlphaHeaderSize, stream_size, width, height);
+  return headers == VP8_STATUS_OK || headers == VP8_STATUS_OUT_OF_MEMORY
+             ? VP8_STATUS_OUT_OF_MEMORY
+             : VP8_STATUS_BITSTREAM_ERROR;
+}
