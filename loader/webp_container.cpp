@@ -15,5 +15,5 @@ uint64_t StillHeadersRead(const uint8_t* data, uint32_t image_chunk_at) {
   if (IsChunkTag(chunk, "VP8L")) return payload_at + (Le32(chunk + ChunkTagSize) >> 3);
   const uint32_t first_partition =
       Le24(chunk + ChunkHeaderSize) >> 5;  // the frame tag's top 19 bits
-  return payload_at + Vp8FrameHeaderSize + first_partition;
+  return payload_at + Vp8FrameHeaderSize + first_partition + 1;
 }

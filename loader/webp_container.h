@@ -57,6 +57,8 @@ uint64_t ImageChunkEnd(const uint8_t* data, uint32_t image_chunk_at);
 // Where libwebp's incremental decoder first reads the headers of the still
 // whose image chunk header is at image_chunk_at, the chunk's frame header
 // held: a lossless one's once an eighth of its chunk's payload is there, a
-// lossy one's once its first partition (every macroblock's modes) is whole.
-// Nothing before that point decodes.
+// lossy one's once its first partition (every macroblock's modes) is whole
+// and its token partition has begun (a frame of several token partitions
+// needs all but the last whole as well, which only its first partition
+// says). Nothing before that point decodes.
 uint64_t StillHeadersRead(const uint8_t* data, uint32_t image_chunk_at);
