@@ -1,3 +1,4 @@
+// The two handles the host receives, libwebp decoding into the bits.
 #include "loader/decode_into_handles.h"
 
 #include <cstring>
@@ -7,7 +8,8 @@
 
 namespace {
 
-constexpr int32_t PixelsPerMetre = 3780;  // 96 dots per inch
+// The density in pixels per metre, rounded: 3780 for 96 dots per inch.
+constexpr int32_t PixelsPerMetre = (PictureDensityDpi * 10000 + 127) / 254;
 constexpr uint32_t BI_RGB_COMPRESSION = 0;
 
 // The decoder writes only the pixels; the padding is zeroed so that the same

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "loader/answer.h"
 #include "loader/decode_into_handles.h"
 #include "loader/find_bitstream.h"
 #include "loader/header_walk.h"
+#include "loader/load_from_bytes.h"
 #include "loader/webp_container.h"
 #include "loader/webp_decode.h"
 
@@ -50,13 +50,18 @@ ResultCode ReadPiece(FileReading* reading, uint32_t count, uint32_t end) {
 }
 
 // Reads the file to end, closes it, and answers from the bytes held as from
-// memory: what lies behind end changes no answer.
-ResultCode AnswerFrom(FileReading* reading, uint32_t end, HLOCAL* header_handle,
-                      HLOCAL* bits_handle) {
+// memory: what lies behind end changes no answer. The features are the
+// walk's, unless the file was found shorter meanwhile: its bytes then pass
+// the gate afresh.
+ResultCode AnswerFrom(FileReading* reading, const WebPBitstreamFeatures& features, uint32_t end,
+                      HLOCAL* header_handle, HLOCAL* bits_handle) {
+  const uint32_t size = reading->size;
   const ResultCode read = ReadOn(reading, end);
   CloseReading(reading);
-  return read != Success ? read
-                         : Answer(reading->read, header_handle, bits_handle, LoadMode::Picture);
+  if (read != Success) return read;
+  return reading->size == size
+             ? PictureFromFeatures(reading->read, features, header_handle, bits_handle)
+             : PictureFromBytes(reading->read, header_handle, bits_handle);
 }
 
 // Reads on, no further than the image chunk's end, until libwebp has read
@@ -104,7 +109,7 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
   if (read != Success) return read;
   // Headers that do not read from the chunk's own bytes may read on past it,
   // as libwebp's decoder does: the whole file answers.
-  if (!sound) return AnswerFrom(reading, reading->size, header_handle, bits_handle);
+  if (!sound) return AnswerFrom(reading, features, reading->size, header_handle, bits_handle);
 
   // The handles now, kept from the host until the answer is known.
   const int bytes_per_pixel = features.has_alpha ? 4 : 3;
@@ -115,9 +120,8 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
     // A sixteenth of the chunk a read: few enough updates that the rows
     // libwebp's lossless decoder redoes at each cost little, small enough
     // that a decode about as fast as the medium is not left far behind it.
-    const uint32_t planned =
-        std::clamp((image_end - image_chunk_at) / 16, pieces.least_while_decoding,
-                   pieces.most_while_decoding);
+    const uint32_t planned = std::clamp((image_end - image_chunk_at) / 16,
+                                        pieces.least_while_decoding, pieces.most_while_decoding);
     while (decode->Update(reading->read.data, reading->read.size) ==
                IncrementalDecode::State::MoreWanted &&
            !Holds(*reading, image_end)) {
@@ -179,7 +183,8 @@ ResultCode ReadAndAnswer(FileReading* reading, const ReadPieces& pieces, HLOCAL*
       // no file that ends before it.
       const uint64_t riff_end = RiffEnd(reading->read.data);
       if (riff_end > reading->size) return BrokenData;
-      return AnswerFrom(reading, static_cast<uint32_t>(riff_end), header_handle, bits_handle);
+      return AnswerFrom(reading, features, static_cast<uint32_t>(riff_end), header_handle,
+                        bits_handle);
     }
     case WebpLayout::Kind::Canvas:
       // libwebp's decode, which has all the data, finds too little of it.
@@ -188,7 +193,7 @@ ResultCode ReadAndAnswer(FileReading* reading, const ReadPieces& pieces, HLOCAL*
       break;
   }
   // Its length is the file's.
-  return AnswerFrom(reading, reading->size, header_handle, bits_handle);
+  return AnswerFrom(reading, features, reading->size, header_handle, bits_handle);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// The bitstream a picture load decodes: a still whole, or an animation's first frame.
 #include "loader/find_bitstream.h"
 
 #include "loader/webp_decode.h"
@@ -17,8 +18,10 @@ ResultCode FindFirstFrame(const SourceData& source, PictureBitstream* bitstream)
   WebPBitstreamFeatures features;
   VP8StatusCode status = WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &features);
   if (status == VP8_STATUS_OK) status = HeadersDecode(frame.fragment.bytes, frame.fragment.size);
-  *bitstream = PictureBitstream{frame.fragment.bytes, frame.fragment.size,     features.width,
-                                features.height,      frame.has_alpha ? 4 : 3, demuxer};
+  if (status == VP8_STATUS_OK) {
+    *bitstream = PictureBitstream{frame.fragment.bytes, frame.fragment.size,     features.width,
+                                  features.height,      frame.has_alpha ? 4 : 3, demuxer};
+  }
   WebPDemuxReleaseIterator(&frame);
   if (status != VP8_STATUS_OK) WebPDemuxDelete(demuxer);
   return AnswerForStatus(status);

@@ -1,11 +1,14 @@
-// The one routine behind every picture entry: the input, the progress
+// The two routines behind the picture entries: the input, the progress
 // reports, and the answer from memory or from a file.
 #include "loader/load_picture.h"
 
-#include "loader/answer.h"
+#include "loader/file_info.h"
 #include "loader/file_reading.h"
+#include "loader/load_from_bytes.h"
 
 namespace {
+
+InputKind KindOf(uint32_t flag) { return static_cast<InputKind>(flag & InputKindMask); }
 
 void ReportProgress(ProgressCallback progress, int32_t numerator, intptr_t opaque) {
   if (progress != nullptr) progress(numerator, 100, opaque);
@@ -13,28 +16,36 @@ void ReportProgress(ProgressCallback progress, int32_t numerator, intptr_t opaqu
 
 }  // namespace
 
-ResultCode LoadPicture(const void* source, uint32_t offset_or_size, uint32_t flag,
-                       void* destination, HLOCAL* bits_handle, ProgressCallback progress,
-                       intptr_t opaque, LoadMode mode, const ReadPieces& pieces) {
-  const auto kind = static_cast<InputKind>(flag & InputKindMask);
-  const auto* path = static_cast<const char16_t*>(source);
-  if (kind == InputKind::File && mode == LoadMode::Info) return InfoFromFile(path, destination);
-  if (kind != InputKind::File && kind != InputKind::Memory) {
-    return NotImplemented;  // kinds 2 to 7 mean nothing to this loader
+ResultCode LoadInformation(const void* source, uint32_t offset_or_size, uint32_t flag,
+                           PictureInfoRecord* record) {
+  switch (KindOf(flag)) {
+    case InputKind::File:
+      return InfoFromFile(static_cast<const char16_t*>(source), record);
+    case InputKind::Memory:
+      return InformationFromBytes(MemorySource(source, offset_or_size), record);
   }
-  // A picture from a file is read while it decodes.
-  FileReading reading{};
-  const SourceData data = MemorySource(source, offset_or_size);
-  if (kind == InputKind::File) {
-    const ResultCode started = StartPictureRead(path, pieces, &reading);
-    if (started != Success) return started;
-  }
+  return NotImplemented;  // kinds 2 to 7 mean nothing to this loader
+}
 
+ResultCode LoadPicture(const void* source, uint32_t offset_or_size, uint32_t flag,
+                       HLOCAL* header_handle, HLOCAL* bits_handle, ProgressCallback progress,
+                       intptr_t opaque, const ReadPieces& pieces) {
+  const InputKind kind = KindOf(flag);
+  if (kind == InputKind::Memory) {
+    ReportProgress(progress, 0, opaque);
+    const ResultCode result =
+        PictureFromBytes(MemorySource(source, offset_or_size), header_handle, bits_handle);
+    ReportProgress(progress, 100, opaque);
+    return result;
+  }
+  if (kind != InputKind::File) return NotImplemented;  // kinds 2 to 7
+  // A picture from a file is read while it decodes.
+  FileReading reading;
+  const ResultCode started =
+      StartPictureRead(static_cast<const char16_t*>(source), pieces, &reading);
+  if (started != Success) return started;
   ReportProgress(progress, 0, opaque);
-  const ResultCode result =
-      kind == InputKind::File
-          ? PictureWhileReading(&reading, pieces, static_cast<HLOCAL*>(destination), bits_handle)
-          : Answer(data, destination, bits_handle, mode);
+  const ResultCode result = PictureWhileReading(&reading, pieces, header_handle, bits_handle);
   ReleaseSource(&reading.read);
   ReportProgress(progress, 100, opaque);
   return result;

@@ -1,21 +1,24 @@
-// The one routine behind every picture entry.
+// The two routines behind the picture entries: the information, and the
+// picture itself.
 #pragma once
 
 #include <cstdint>
 
-#include "loader/file_info.h"
 #include "loader/file_picture.h"
 #include "protocol/host_types.h"
 
-static_assert(DefaultReadPieces.head == InfoHeadSize, "a picture's head is the information's");
+// source: a wide path (InputKind File) or the host's data (Memory), as the
+// low three bits of flag say; offset_or_size: for Memory the byte count,
+// unsigned; ignored for File.
 
-// source: a wide path (InputKind File) or the host's data (Memory), as the low
-// three bits of flag say; offset_or_size: for Memory the byte count, unsigned;
-// ignored for File. destination: the PictureInfoRecord in mode Info, else the
-// header-handle out-parameter; bits_handle: the bits-handle out-parameter
-// (unused in mode Info). A picture or preview load of a file reads it in
+// Fills the host's record (at any alignment) with the picture's information;
+// on failure the record is left as it was. No progress is reported.
+ResultCode LoadInformation(const void* source, uint32_t offset_or_size, uint32_t flag,
+                           PictureInfoRecord* record);
+
+// The picture as a bitmap in two handles stored in the out-parameters,
+// progress reported to the callback where one is given. A file is read in
 // pieces (a test may choose them).
 ResultCode LoadPicture(const void* source, uint32_t offset_or_size, uint32_t flag,
-                       void* destination, HLOCAL* bits_handle, ProgressCallback progress,
-                       intptr_t opaque, LoadMode mode,
-                       const ReadPieces& pieces = DefaultReadPieces);
+                       HLOCAL* header_handle, HLOCAL* bits_handle, ProgressCallback progress,
+                       intptr_t opaque, const ReadPieces& pieces = DefaultReadPieces);

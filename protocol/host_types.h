@@ -22,12 +22,6 @@ enum class InputKind : uint32_t {
 };
 constexpr uint32_t InputKindMask = 7;
 
-enum class LoadMode {
-  Picture = 0,
-  Preview = 1,  // the same full-size bitmap as Picture
-  Info = 2,     // a filled PictureInfoRecord
-};
-
 enum ResultCode : int32_t {
   Success = 0,
   NotImplemented = -1,
@@ -35,6 +29,10 @@ enum ResultCode : int32_t {
   OutOfMemory = 4,
   FileError = 6,
 };
+
+// The density every picture is given, in the information record and, as
+// pixels per metre, in the bitmap's header.
+constexpr uint16_t PictureDensityDpi = 96;
 
 // The host's 32-byte record, filled field by field: the gap at offset 22 is
 // never written.

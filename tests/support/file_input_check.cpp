@@ -31,7 +31,7 @@ int32_t CountReport(int32_t /*numerator*/, int32_t /*denominator*/, intptr_t opa
 Load Run(const void* source, uint32_t size, uint32_t flag, const ReadPieces& pieces) {
   Load load;
   load.result = LoadPicture(source, size, flag, &load.header, &load.bits, CountReport,
-                            reinterpret_cast<intptr_t>(&load.reports), LoadMode::Picture, pieces);
+                            reinterpret_cast<intptr_t>(&load.reports), pieces);
   if (load.result == Success) {
     const auto* header = static_cast<const uint8_t*>(load.header);
     load.header_bytes.assign(header, header + 40);
@@ -55,7 +55,8 @@ Info RunInfo(const void* source, uint32_t size, uint32_t flag) {
   alignas(8) uint8_t buffer[4 + sizeof(PictureInfoRecord)];
   memset(buffer, 0xAB, sizeof buffer);
   Info info;
-  info.result = LoadPicture(source, size, flag, buffer + 4, nullptr, nullptr, 0, LoadMode::Info);
+  info.result =
+      LoadInformation(source, size, flag, reinterpret_cast<PictureInfoRecord*>(buffer + 4));
   info.record.assign(buffer, buffer + sizeof buffer);
   return info;
 }

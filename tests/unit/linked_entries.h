@@ -26,6 +26,6 @@ inline PictureCall CallWithFileInPieces(const std::string& path, const ReadPiece
   call.bits = StaleBits;
   const std::u16string wide = Utf16(path);
   call.result = LoadPicture(wide.c_str(), 0, FileFlag, &call.header, &call.bits, RecordProgress,
-                            ProgressOpaque(&call), LoadMode::Picture, pieces);
+                            ProgressOpaque(&call), pieces);
   return call;
 }

@@ -1,4 +1,5 @@
-#include "loader/answer.h"
+// The gate, the information record and the picture from bytes held.
+#include "loader/load_from_bytes.h"
 
 #include <cstddef>
 #include <cstring>
@@ -29,21 +30,28 @@ void WriteInfoRecord(const WebPBitstreamFeatures& features, void* record) {
   Store<int32_t>(bytes, offsetof(PictureInfoRecord, top), 0);
   Store<int32_t>(bytes, offsetof(PictureInfoRecord, width), features.width);
   Store<int32_t>(bytes, offsetof(PictureInfoRecord, height), features.height);
-  Store<uint16_t>(bytes, offsetof(PictureInfoRecord, x_density), 96);
-  Store<uint16_t>(bytes, offsetof(PictureInfoRecord, y_density), 96);
+  Store<uint16_t>(bytes, offsetof(PictureInfoRecord, x_density), PictureDensityDpi);
+  Store<uint16_t>(bytes, offsetof(PictureInfoRecord, y_density), PictureDensityDpi);
   Store<int16_t>(bytes, offsetof(PictureInfoRecord, colour_depth), features.has_alpha ? 32 : 24);
   Store<HLOCAL>(bytes, offsetof(PictureInfoRecord, info), nullptr);
 }
 
-ResultCode Answer(const SourceData& source, void* destination, HLOCAL* bits_handle, LoadMode mode) {
+ResultCode InformationFromBytes(const SourceData& source, void* record) {
   WebPBitstreamFeatures features;
   const ResultCode gate = ReadFeatures(source, &features);
-  if (mode == LoadMode::Info) {
-    if (gate == Success) WriteInfoRecord(features, destination);
-    return gate;
-  }
-  auto* header_handle = static_cast<HLOCAL*>(destination);
+  if (gate == Success) WriteInfoRecord(features, record);
+  return gate;
+}
+
+ResultCode PictureFromBytes(const SourceData& source, HLOCAL* header_handle, HLOCAL* bits_handle) {
+  WebPBitstreamFeatures features;
+  const ResultCode gate = ReadFeatures(source, &features);
   if (gate != Success) return RefuseBitmap(gate, header_handle, bits_handle);
+  return PictureFromFeatures(source, features, header_handle, bits_handle);
+}
+
+ResultCode PictureFromFeatures(const SourceData& source, const WebPBitstreamFeatures& features,
+                               HLOCAL* header_handle, HLOCAL* bits_handle) {
   PictureBitstream bitstream;
   const ResultCode found = FindPictureBitstream(source, features, &bitstream);
   if (found != Success) return RefuseBitmap(found, header_handle, bits_handle);
