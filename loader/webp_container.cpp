@@ -1,4 +1,5 @@
-// The ends a file's RIFF header and a still's image chunk header declare.
+// What a file's RIFF header, a still's image chunk header and a lossy frame's
+// partitions declare.
 #include "loader/webp_container.h"
 
 uint64_t RiffEnd(const uint8_t* data) {
@@ -16,4 +17,25 @@ uint64_t StillHeadersRead(const uint8_t* data, uint32_t image_chunk_at) {
   const uint32_t first_partition =
       Le24(chunk + ChunkHeaderSize) >> 5;  // the frame tag's top 19 bits
   return payload_at + Vp8FrameHeaderSize + first_partition + 1;
+}
+
+bool PiecesMayChangeTheDecode(const uint8_t* image_chunk, size_t size) {
+  if (size < ChunkHeaderSize + Vp8FrameHeaderSize || !IsChunkTag(image_chunk, "VP8 ")) return false;
+  const uint8_t* const frame = image_chunk + ChunkHeaderSize;
+  const uint8_t* const end = image_chunk + size;
+  const size_t first_partition = Le24(frame) >> 5;  // the frame tag's top 19 bits
+  if (first_partition > static_cast<size_t>(end - frame) - Vp8FrameHeaderSize) return false;
+  const uint8_t* const sizes = frame + Vp8FrameHeaderSize + first_partition;
+  for (size_t last = 0; last < 8; last = 2 * last + 1) {  // 1, 2, 4 and 8 partitions
+    if (static_cast<size_t>(end - sizes) < Vp8PartitionSizeBytes * last) break;
+    // Where libwebp puts the last partition for this count.
+    const uint8_t* start = sizes + Vp8PartitionSizeBytes * last;
+    for (size_t p = 0; p < last; ++p) {
+      const size_t partition = Le24(sizes + Vp8PartitionSizeBytes * p);
+      const size_t left = static_cast<size_t>(end - start);
+      start += partition < left ? partition : left;
+    }
+    if (start < end && *start == 0xFF) return true;
+  }
+  return false;
 }

@@ -3,6 +3,7 @@
 // constants are libwebp's (src/webp/format_constants.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -62,3 +63,14 @@ uint64_t ImageChunkEnd(const uint8_t* data, uint32_t image_chunk_at);
 // needs all but the last whole as well, which only its first partition
 // says). Nothing before that point decodes.
 uint64_t StillHeadersRead(const uint8_t* data, uint32_t image_chunk_at);
+
+// True when the still's image chunk, given from its header to the end of the
+// data, may decode to other pixels in pieces than whole. libwebp's lossy
+// decoder reads its bool-coded partitions 7 bytes at a time where 8 more are
+// there and a byte at a time near the end of what it was given; the two agree
+// while its value stays within its range, which holds from the first byte on
+// unless that byte is 0xFF (no encoder writes it, a damaged file may). Only
+// the last token partition's end moves as a file is read; it is found for
+// each partition count the frame may give (1, 2, 4 or 8) rather than by
+// decoding the count from the first partition.
+bool PiecesMayChangeTheDecode(const uint8_t* image_chunk, size_t size);

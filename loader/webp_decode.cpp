@@ -1,6 +1,5 @@
+// libwebp's decode into rows the caller owns, whole or while a file is read.
 #include "loader/webp_decode.h"
-
-#include <cstring>
 
 #include "loader/alpha_chunk.h"
 
@@ -67,31 +66,6 @@ VP8StatusCode DecodeBottomUp(const uint8_t* data, size_t size, int bytes_per_pix
   return status == VP8_STATUS_OUT_OF_MEMORY
              ? OutOfMemoryOrDamagedAlpha(data, size, config.input.width, config.input.height)
              : status;
-}
-
-bool PiecesMayChangeTheDecode(const uint8_t* image_chunk, size_t size) {
-  constexpr size_t ChunkHeaderSize = 8;
-  constexpr size_t FrameHeaderSize = 10;  // the frame tag, start code and size
-  constexpr size_t PartitionSizeBytes = 3;
-  if (size < ChunkHeaderSize + FrameHeaderSize || memcmp(image_chunk, "VP8 ", 4) != 0) return false;
-  const uint8_t* const frame = image_chunk + ChunkHeaderSize;
-  const uint8_t* const end = image_chunk + size;
-  const size_t first_partition = (frame[0] | frame[1] << 8 | frame[2] << 16) >> 5;
-  if (first_partition > static_cast<size_t>(end - frame) - FrameHeaderSize) return false;
-  const uint8_t* const sizes = frame + FrameHeaderSize + first_partition;
-  for (size_t last = 0; last < 8; last = 2 * last + 1) {  // 1, 2, 4 and 8 partitions
-    if (static_cast<size_t>(end - sizes) < PartitionSizeBytes * last) break;
-    // Where libwebp puts the last partition for this count.
-    const uint8_t* start = sizes + PartitionSizeBytes * last;
-    for (size_t p = 0; p < last; ++p) {
-      const uint8_t* const at = sizes + PartitionSizeBytes * p;
-      const size_t partition = at[0] | at[1] << 8 | at[2] << 16;
-      const size_t left = static_cast<size_t>(end - start);
-      start += partition < left ? partition : left;
-    }
-    if (start < end && *start == 0xFF) return true;
-  }
-  return false;
 }
 
 // WebPIDecode with no data makes the decoder alone, with the config's output

@@ -43,7 +43,7 @@ VP8StatusCode DecodeBottomUp(const uint8_t* data, size_t size, int bytes_per_pix
 // and keeps no copy. Where it finishes, the whole decode of the same bytes
 // gives the same rows, unless the container claims more than the file holds
 // (the whole decode refuses that; this decoder cannot know the file's end)
-// or PiecesMayChangeTheDecode says otherwise. It may fail or never finish
+// or PiecesMayChangeTheDecode (webp_container.h) says otherwise. It may fail or never finish
 // where the whole decode succeeds (a macroblock of more than 4 KiB, a
 // lossless bitstream running past its chunk), so its failure is no answer of
 // its own.
@@ -78,14 +78,3 @@ class IncrementalDecode {
   VP8StatusCode failure_ = VP8_STATUS_OK;  // what it said when it failed
   State state_ = State::MoreWanted;
 };
-
-// True when the still's image chunk, given from its header to the end of the
-// data, may decode to other pixels in pieces than whole. libwebp's lossy
-// decoder reads its bool-coded partitions 7 bytes at a time where 8 more are
-// there and a byte at a time near the end of what it was given; the two agree
-// while its value stays within its range, which holds from the first byte on
-// unless that byte is 0xFF (no encoder writes it, a damaged file may). Only
-// the last token partition's end moves as a file is read; it is found for
-// each partition count the frame may give (1, 2, 4 or 8) rather than by
-// decoding the count from the first partition.
-bool PiecesMayChangeTheDecode(const uint8_t* image_chunk, size_t size);

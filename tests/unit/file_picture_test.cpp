@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "loader/webp_decode.h"
+#include "loader/webp_container.h"
 #include "tests/support/crafted_container.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/laid_out_file.h"
