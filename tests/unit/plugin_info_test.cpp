@@ -71,6 +71,8 @@ TEST(PluginInfo, WideStringsAreCutToTheBufferAndItsLastCharacterIsNul) {
     EXPECT_EQ(std::u16string(buffer), stored);
     if (!stored.empty()) {
       EXPECT_EQ(buffer[info.capacity - 1], 0) << "the last character";
+    } else if (info.index < 0 || info.index > 3) {
+      EXPECT_EQ(buffer[info.capacity - 1], u'#') << "no string: only the first character is set";
     }
   }
   char16_t untouched[2] = {u'#', u'#'};
