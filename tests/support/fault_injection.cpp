@@ -233,6 +233,7 @@ BOOL __wrap_ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read
   }
   const BOOL read = __real_ReadFile(file, buffer, count, count_read, overlapped);
   tally.bytes_read += *count_read;
+  tally.delivered.push_back(*count_read);
   return read;
 }
 

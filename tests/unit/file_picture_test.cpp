@@ -436,4 +436,40 @@ TEST(FilePicture, ALastTokenPartitionStartingWith0xFFArrivesAsFromMemory) {
   }
 }
 
+// A lossless still of megabytes with the shipped pieces: after the head, one
+// read straight to where libwebp first reads its headers (an eighth of its
+// image chunk), then reads of a sixteenth of the chunk while it decodes,
+// shrinking toward the chunk's end to the least piece, and nothing behind
+// the chunk.
+TEST(FilePicture, ALargeLosslessStillIsReadToItsHeadersThenInSixteenths) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("large.webp");
+  const Bytes still = EncodeLossless(MakePattern(1500, 1200, false), LosslessEffort::Least);
+  ASSERT_EQ(memcmp(&still[12], "VP8L", 4), 0);
+  const uint32_t payload = ReadLittleEndian32(&still[16]);
+  ASSERT_GT(payload, 1000u * 1000);
+  ASSERT_TRUE(WriteFile(path, still));
+  fault::Arm({});
+  const Answer answer = FromFile(path, DefaultReadPieces);
+  ASSERT_EQ(answer.result, Success);
+  const std::vector<uint32_t> reads = fault::counts().delivered;
+  ASSERT_GE(reads.size(), 8u);
+  EXPECT_EQ(reads[0], DefaultReadPieces.head);
+  EXPECT_EQ(reads[0] + reads[1], 20 + payload / 8) << "straight to the headers";
+  const uint32_t sixteenth = payload / 16;
+  for (size_t n = 2; n < reads.size(); ++n) {
+    SCOPED_TRACE(testing::Message() << "read " << n + 1 << " of " << reads.size());
+    EXPECT_LE(reads[n], sixteenth);
+    if (n + 1 < reads.size()) {
+      EXPECT_GE(reads[n], DefaultReadPieces.least_while_decoding);
+    }
+    if (n > 2) {
+      EXPECT_LE(reads[n], reads[n - 1]) << "steady, then shrinking";
+    }
+  }
+  EXPECT_LE(reads.back(), DefaultReadPieces.least_while_decoding);
+  EXPECT_EQ(fault::counts().bytes_read, 20 + payload);
+  EXPECT_TRUE(fault::Balanced());
+}
+
 }  // namespace
