@@ -1,3 +1,4 @@
+// Reading a lossy picture's alpha chunk again where libwebp says it ran out of memory.
 #include "loader/alpha_chunk.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The fault-injection seam: the wrapped Windows operations, allocator and libwebp calls.
 #include "tests/support/fault_injection.h"
 
 #include <gtest/gtest.h>
