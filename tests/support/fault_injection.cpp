@@ -5,6 +5,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -305,6 +306,7 @@ HLOCAL __wrap_LocalAlloc(UINT flags, SIZE_T size) {
   if (block != nullptr) {
     ++seam->tally.local_allocated;
     seam->live_local.emplace(block, size);
+    if (seam->plan.fill_new_handles) memset(block, 0xA5, size);
   }
   return block;
 }

@@ -25,6 +25,9 @@ struct Plan {
   uint32_t size_short_by = 0;      // the size query answers this much less: a file that grew since
   int snapshot_read_call = 0;      // before the n-th read, the largest live handle is copied
   bool snapshot_at_close = false;  // or when a file is closed
+  // A new handle's bytes are set to 0xA5, so that a snapshot of one not
+  // yet written compares as bytes, not as memory no one wrote.
+  bool fill_new_handles = false;
   int fail_heap_alloc = 0;         // the n-th HeapAlloc or HeapReAlloc fails, from 1; 0: none
   int fail_local_alloc = 0;
   int fail_local_lock = 0;

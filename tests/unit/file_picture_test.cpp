@@ -176,6 +176,7 @@ TEST(FilePicture, TheDecodeRunsWhileTheFileIsRead) {
     ASSERT_EQ(clean.result, Success);
     fault::Plan snapshot_at_last_read;
     snapshot_at_last_read.snapshot_read_call = fault::counts().reads;
+    snapshot_at_last_read.fill_new_handles = true;
     fault::Arm(snapshot_at_last_read);
     const Answer answer = FromFile(path, EveryByte);
     ReleaseHandles(&clean, LocalRelease);
@@ -383,6 +384,7 @@ TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
     EXPECT_EQ(from_memory.result, layout.result);
     fault::Plan snapshot_at_close;
     snapshot_at_close.snapshot_at_close = true;
+    snapshot_at_close.fill_new_handles = true;
     fault::Arm(snapshot_at_close);
     const Answer from_file = FromFile(path, DefaultReadPieces);
     ExpectSameAnswer(from_file, from_memory);
