@@ -219,6 +219,12 @@ TEST(FilePicture, EachReadFailedInTurnAnswersFileError) {
       {"an animation longer than the head",
        EncodeAnimation({MakePattern(90, 70, true, 1), MakePattern(90, 70, true, 2)}, true), true});
   ASSERT_GT(files.back().bytes.size(), DefaultReadPieces.head);
+  // A lossless bitstream in a chunk that says it holds half of it: the
+  // decode reads on past the chunk, so the load reads the rest of the file
+  // after its chunk, with the file opened again.
+  Bytes running_past = EncodeLossless(MakePattern(21, 40, true));
+  PutLittleEndian(&running_past[16], ReadLittleEndian32(&running_past[16]) / 2, 4);
+  files.push_back({"a lossless bitstream running past its chunk", running_past});
   for (const Still& still : files) {
     SCOPED_TRACE(still.name);
     ASSERT_TRUE(WriteFile(path, still.bytes));
