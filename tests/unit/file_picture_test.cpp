@@ -230,11 +230,23 @@ TEST(FilePicture, EachReadFailedInTurnAnswersFileError) {
     ASSERT_TRUE(WriteFile(path, still.bytes));
     const int reads = ReadsOfACleanLoad(path, Uneven);
     ASSERT_GT(reads, 1);
+    std::vector<fault::Plan> plans;
     for (int n = 1; n <= reads; ++n) {
-      SCOPED_TRACE(testing::Message() << "read " << n << " of " << reads << " fails");
       fault::Plan read_fails;
       read_fails.fail_read_call = n;
-      fault::Arm(read_fails);
+      plans.push_back(read_fails);
+    }
+    // Opened again to read on, the file's position is moved: that move fails.
+    if (fault::counts().moves > 0) {
+      fault::Plan move_fails;
+      move_fails.fail_move_call = 1;
+      plans.push_back(move_fails);
+    }
+    for (const fault::Plan& plan : plans) {
+      SCOPED_TRACE(testing::Message() << "read " << plan.fail_read_call << " of " << reads
+                                      << " fails, move " << plan.fail_move_call);
+      const size_t n = plan.fail_read_call;
+      fault::Arm(plan);
       const Answer answer = FromFile(path, Uneven);
       EXPECT_EQ(answer.result, FileError);
       EXPECT_EQ(answer.progress.size(), n == 1 ? 0u : 2u);
