@@ -31,21 +31,19 @@ ResultCode LoadPicture(const void* source, uint32_t offset_or_size, uint32_t fla
                        HLOCAL* header_handle, HLOCAL* bits_handle, ProgressCallback progress,
                        intptr_t opaque, const ReadPieces& pieces) {
   const InputKind kind = KindOf(flag);
-  if (kind == InputKind::Memory) {
-    ReportProgress(progress, 0, opaque);
-    const ResultCode result =
-        PictureFromBytes(MemorySource(source, offset_or_size), header_handle, bits_handle);
-    ReportProgress(progress, 100, opaque);
-    return result;
-  }
-  if (kind != InputKind::File) return NotImplemented;  // kinds 2 to 7
+  if (kind != InputKind::File && kind != InputKind::Memory) return NotImplemented;  // kinds 2 to 7
   // A picture from a file is read while it decodes.
-  FileReading reading;
-  const ResultCode started =
-      StartPictureRead(static_cast<const char16_t*>(source), pieces, &reading);
-  if (started != Success) return started;
+  FileReading reading{};
+  if (kind == InputKind::File) {
+    const ResultCode started =
+        StartPictureRead(static_cast<const char16_t*>(source), pieces, &reading);
+    if (started != Success) return started;
+  }
   ReportProgress(progress, 0, opaque);
-  const ResultCode result = PictureWhileReading(&reading, pieces, header_handle, bits_handle);
+  const ResultCode result =
+      kind == InputKind::File
+          ? PictureWhileReading(&reading, pieces, header_handle, bits_handle)
+          : PictureFromBytes(MemorySource(source, offset_or_size), header_handle, bits_handle);
   ReleaseSource(&reading.read);
   ReportProgress(progress, 100, opaque);
   return result;
