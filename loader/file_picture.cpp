@@ -98,10 +98,10 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
                                    HLOCAL* header_handle, HLOCAL* bits_handle) {
   // libwebp decodes no file shorter than its RIFF header and its image chunk
   // header declare, though its features and headers may read well.
-  const uint64_t declared_end =
-      std::max(RiffEnd(reading->read.data), ImageChunkEnd(reading->read.data, image_chunk_at));
+  const uint64_t chunk_end = ImageChunkEnd(reading->read.data, image_chunk_at);
+  const uint64_t declared_end = std::max(RiffEnd(reading->read.data), chunk_end);
   if (declared_end > reading->size) return BrokenData;
-  const auto image_end = static_cast<uint32_t>(ImageChunkEnd(reading->read.data, image_chunk_at));
+  const auto image_end = static_cast<uint32_t>(chunk_end);
   if (Holds(*reading, image_end)) CloseReading(reading);
 
   bool sound = false;

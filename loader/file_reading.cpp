@@ -113,8 +113,6 @@ ResultCode ReadAt(FileReading* reading, uint32_t offset, uint32_t count) {
 
 ResultCode ReadToEnd(FileReading* reading) { return ReadOn(reading, reading->size); }
 
-bool AllRead(const FileReading& reading) { return reading.at + reading.read.size == reading.size; }
-
 void CloseReading(FileReading* reading) {
   if (reading->handle == INVALID_HANDLE_VALUE) return;
   CloseHandle(reading->handle);

@@ -50,9 +50,6 @@ ResultCode ReadAt(FileReading* reading, uint32_t offset, uint32_t count);
 // start.
 ResultCode ReadToEnd(FileReading* reading);
 
-// Whether nothing is left to read behind what is held.
-bool AllRead(const FileReading& reading);
-
 // Closes the file if it is open; the bytes held stay in reading->read, which
 // owns them.
 void CloseReading(FileReading* reading);

@@ -355,7 +355,7 @@ TEST(FileSource, AShrunkenFileIsTheBytesDeliveredWithAZeroTail) {
   const std::u16string wide_path = Utf16(path);
   ASSERT_EQ(OpenReading(wide_path.c_str(), &reading), Success);
   ASSERT_EQ(ReadToEnd(&reading), Success);
-  EXPECT_TRUE(AllRead(reading)) << "a short read ends the file";
+  EXPECT_EQ(reading.size, 7u) << "a short read ends the file";
   CloseReading(&reading);
   SourceData& source = reading.read;
   ASSERT_EQ(source.size, 7u);
