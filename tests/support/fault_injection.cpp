@@ -119,6 +119,18 @@ Answer ThroughLibwebp(const char* name, Call call) {
   return answer;
 }
 
+// A request of size bytes from the process heap, made by call: counted, and
+// failed as planned; the C allocation inside it is the input buffer's.
+template <typename Call>
+void* ThroughHeap(Seam* seam, size_t size, Call call) {
+  if (size > seam->tally.largest_heap_request) seam->tally.largest_heap_request = size;
+  if (++seam->heap_calls == seam->plan.fail_heap_alloc) return nullptr;
+  seam->in_heap_alloc = true;
+  void* block = call();
+  seam->in_heap_alloc = false;
+  return block;
+}
+
 // The bytes of the largest handle alive.
 std::vector<uint8_t> LargestLocalBytes(const Seam& state) {
   const std::pair<void* const, size_t>* largest = nullptr;
@@ -259,11 +271,7 @@ BOOL __wrap_CloseHandle(HANDLE handle) {
 LPVOID __wrap_HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
   fault::Seam* seam = fault::Active();
   if (seam == nullptr) return __real_HeapAlloc(heap, flags, size);
-  if (size > seam->tally.largest_heap_request) seam->tally.largest_heap_request = size;
-  if (++seam->heap_calls == seam->plan.fail_heap_alloc) return nullptr;
-  seam->in_heap_alloc = true;
-  void* block = __real_HeapAlloc(heap, flags, size);
-  seam->in_heap_alloc = false;
+  void* block = fault::ThroughHeap(seam, size, [&] { return __real_HeapAlloc(heap, flags, size); });
   if (block != nullptr) {
     ++seam->tally.heap_allocated;
     seam->live_heap.insert(block);
@@ -276,12 +284,9 @@ LPVOID __wrap_HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
 LPVOID __wrap_HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size) {
   fault::Seam* seam = fault::Active();
   if (seam == nullptr) return __real_HeapReAlloc(heap, flags, block, size);
-  if (size > seam->tally.largest_heap_request) seam->tally.largest_heap_request = size;
-  if (++seam->heap_calls == seam->plan.fail_heap_alloc) return nullptr;
-  if (seam->live_heap.count(block) == 0) ++seam->tally.unknown_releases;
-  seam->in_heap_alloc = true;
-  void* grown = __real_HeapReAlloc(heap, flags, block, size);
-  seam->in_heap_alloc = false;
+  void* grown =
+      fault::ThroughHeap(seam, size, [&] { return __real_HeapReAlloc(heap, flags, block, size); });
+  if (grown != nullptr && seam->live_heap.count(block) == 0) ++seam->tally.unknown_releases;
   if (grown != nullptr) {
     seam->live_heap.erase(block);
     seam->live_heap.insert(grown);
