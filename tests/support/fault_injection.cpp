@@ -284,9 +284,9 @@ LPVOID __wrap_HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
 LPVOID __wrap_HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size) {
   fault::Seam* seam = fault::Active();
   if (seam == nullptr) return __real_HeapReAlloc(heap, flags, block, size);
+  if (seam->live_heap.count(block) == 0) ++seam->tally.unknown_releases;
   void* grown =
       fault::ThroughHeap(seam, size, [&] { return __real_HeapReAlloc(heap, flags, block, size); });
-  if (grown != nullptr && seam->live_heap.count(block) == 0) ++seam->tally.unknown_releases;
   if (grown != nullptr) {
     seam->live_heap.erase(block);
     seam->live_heap.insert(grown);
