@@ -33,10 +33,9 @@ uint32_t NextCount(const FileReading& reading, uint32_t most, uint32_t end) {
 // What a read adds while the picture decodes: the piece planned, but at
 // most half of what remains to end and at least the least piece, or all of
 // what remains.
-uint32_t DecodingPiece(const FileReading& reading, uint32_t planned, const ReadPieces& pieces,
-                       uint32_t end) {
+uint32_t DecodingPiece(const FileReading& reading, uint32_t planned, uint32_t least, uint32_t end) {
   const uint32_t remaining = std::min(end, reading.size) - reading.read.size;
-  const uint32_t piece = std::max(std::min(planned, remaining / 2), pieces.least_while_decoding);
+  const uint32_t piece = std::max(std::min(planned, remaining / 2), least);
   return std::min(piece, remaining);
 }
 
@@ -117,16 +116,25 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
   std::optional<IncrementalDecode> decode;
   if (bitmap.failure == PendingBitmap::Failure::None) {
     decode.emplace(bytes_per_pixel, bitmap.bits_bytes, bitmap.stride, bitmap.image_size());
-    // A sixteenth of the chunk a read: few enough updates that the rows
-    // libwebp's lossless decoder redoes at each cost little, small enough
-    // that a decode about as fast as the medium is not left far behind it.
-    const uint32_t planned = std::clamp((image_end - image_chunk_at) / 16,
+    // An eighth of the chunk a read: few updates, since libwebp's lossless
+    // decoder redoes the rows back to its last checkpoint at each, and the
+    // pieces shrink toward the end, so that a decode about as fast as the
+    // medium is not left far behind it.
+    const uint32_t planned = std::clamp((image_end - image_chunk_at) / 8,
                                         pieces.least_while_decoding, pieces.most_while_decoding);
+    // libwebp's lossy decoder decodes nothing from the first partition alone
+    // and resumes at the macroblock where its bytes ran out: its reads start
+    // small and double, so that the first rows decode as soon as their bytes
+    // are in. The lossless one has the eighth it waited for to decode first.
+    uint32_t ramp = features.format == LossyFormat ? pieces.first_lossy_while_decoding : planned;
     while (decode->Update(reading->read.data, reading->read.size) ==
                IncrementalDecode::State::MoreWanted &&
            !Holds(*reading, image_end)) {
+      const uint32_t piece = std::min(ramp, planned);
       const uint32_t count =
-          reading->read.size + DecodingPiece(*reading, planned, pieces, image_end);
+          reading->read.size +
+          DecodingPiece(*reading, piece, std::min(piece, pieces.least_while_decoding), image_end);
+      ramp = piece + std::min(piece, planned - piece);  // doubles, up to the plan
       read = ReadPiece(reading, count, image_end);
       if (read != Success) {
         DiscardBitmap(&bitmap);

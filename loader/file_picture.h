@@ -12,26 +12,27 @@
 
 // How a picture load reads a file.
 struct ReadPieces {
-  uint32_t head;                  // the first read
-  uint32_t most_before_decode;    // the most a later read adds while the headers are awaited
-  uint32_t least_while_decoding;  // the first read while the picture decodes, and the least
-  uint32_t most_while_decoding;   // the most one read adds while it decodes
+  uint32_t head;                        // the first read
+  uint32_t most_before_decode;          // the most a later read adds while the headers are awaited
+  uint32_t least_while_decoding;        // the least a read adds while the picture decodes
+  uint32_t most_while_decoding;         // the most one read adds while it decodes
+  uint32_t first_lossy_while_decoding;  // a lossy still's first read once it decodes
 };
 
-// The first read is the information load's head, and each later one asks
-// for twice what is held, so that a small file costs few reads. While the
-// headers are awaited the reads stay small (64 KiB), so that the decode
-// starts soon after they are in: libwebp's lossy decoder starts with the
-// whole first partition (every macroblock's modes, a third of a large
-// photo), its lossless decoder reads no header before an eighth of its image
-// chunk. Once it runs, the reads start again at 64 KiB, so that a decode
-// faster than the medium is not kept waiting for a large read whose first
-// bytes are there, and double, to 2 MiB: every update makes libwebp's
-// lossless decoder redo a few rows (it resumes from a checkpoint up to 8
-// rows back), so large pieces keep the updates few. Toward the image's end
-// they shrink again, to at most half of what remains and at least 64 KiB,
-// so that little of the decode is left once the last byte is in.
-inline constexpr ReadPieces DefaultReadPieces = {InfoHeadSize, 64 * 1024, 64 * 1024, 2048 * 1024};
+// The first read is the information load's head. A still's next read goes
+// straight to where libwebp first reads its headers: for a lossless
+// bitstream an eighth of its image chunk, for a lossy one its first
+// partition (every macroblock's modes, a third of a large photo), so that a
+// medium reading ahead by what was last asked reads on while the decode
+// starts. Then each read adds an eighth of the image chunk, 64 KiB to 2 MiB:
+// few updates, since libwebp's lossless decoder redoes up to 8 rows at each.
+// A lossy still's reads start at 4 KiB (a macroblock's most) and double to
+// that, as its decoder resumes at the macroblock where its bytes ran out and
+// decodes nothing from the first partition alone. Toward the image's end the
+// reads shrink, to at most half of what remains and at least 64 KiB, so that
+// little of the decode is left once the last byte is in.
+inline constexpr ReadPieces DefaultReadPieces = {InfoHeadSize, 64 * 1024, 64 * 1024, 2048 * 1024,
+                                                 4 * 1024};
 
 // Opens the file at path and reads its head; the size bound and the failures
 // are a whole-file read's. On failure nothing is held.

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr ReadPieces EveryByte = {1, 1, 1, 1};
-constexpr ReadPieces Uneven = {7, 13, 3, 64};
+constexpr ReadPieces EveryByte = {1, 1, 1, 1, 1};
+constexpr ReadPieces Uneven = {7, 13, 3, 64, 5};
 
 // What the host is left with after one load; the handles of a success are
 // read and released.
@@ -456,40 +456,62 @@ TEST(FilePicture, ALastTokenPartitionStartingWith0xFFArrivesAsFromMemory) {
   }
 }
 
-// A lossless still of megabytes with the shipped pieces: after the head, one
-// read straight to where libwebp first reads its headers (an eighth of its
-// image chunk), then reads of a sixteenth of the chunk while it decodes,
-// shrinking toward the chunk's end to the least piece, and nothing behind
-// the chunk.
-TEST(FilePicture, ALargeLosslessStillIsReadToItsHeadersThenInSixteenths) {
+// A still of a megabyte and more with the shipped pieces: after the head,
+// one read straight to where libwebp first reads its headers (an eighth of
+// a lossless image chunk, a lossy one's first partition), then reads of an
+// eighth of the chunk while it decodes, shrinking toward the chunk's end to
+// the least piece, and nothing behind the chunk. A lossy still's reads
+// while it decodes start at the first lossy piece and double up to the
+// eighth.
+TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInEighths) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("large.webp");
-  const Bytes still = EncodeLossless(MakePattern(1500, 1200, false), LosslessEffort::Least);
-  ASSERT_EQ(memcmp(&still[12], "VP8L", 4), 0);
-  const uint32_t payload = ReadLittleEndian32(&still[16]);
-  ASSERT_GT(payload, 1000u * 1000);
-  ASSERT_TRUE(WriteFile(path, still));
-  fault::Arm({});
-  const Answer answer = FromFile(path, DefaultReadPieces);
-  ASSERT_EQ(answer.result, Success);
-  const std::vector<uint32_t> reads = fault::counts().delivered;
-  ASSERT_GE(reads.size(), 8u);
-  EXPECT_EQ(reads[0], DefaultReadPieces.head);
-  EXPECT_EQ(reads[0] + reads[1], 20 + payload / 8) << "straight to the headers";
-  const uint32_t sixteenth = payload / 16;
-  for (size_t n = 2; n < reads.size(); ++n) {
-    SCOPED_TRACE(testing::Message() << "read " << n + 1 << " of " << reads.size());
-    EXPECT_LE(reads[n], sixteenth);
-    if (n + 1 < reads.size()) {
-      EXPECT_GE(reads[n], DefaultReadPieces.least_while_decoding);
+  const struct {
+    const char* name;
+    Bytes still;
+  } stills[] = {
+      {"lossless", EncodeLossless(MakePattern(1500, 1200, false), LosslessEffort::Least)},
+      {"lossy", EncodeLossy(MakePattern(2000, 1600, false), 100)},
+  };
+  for (const auto& [name, still] : stills) {
+    SCOPED_TRACE(name);
+    const bool lossy = memcmp(&still[12], "VP8 ", 4) == 0;
+    ASSERT_TRUE(lossy || memcmp(&still[12], "VP8L", 4) == 0);
+    const uint32_t payload = ReadLittleEndian32(&still[16]);
+    ASSERT_GT(payload, 1000u * 1000);
+    ASSERT_TRUE(WriteFile(path, still));
+    fault::Arm({});
+    const Answer answer = FromFile(path, DefaultReadPieces);
+    ASSERT_EQ(answer.result, Success);
+    const std::vector<uint32_t> reads = fault::counts().delivered;
+    ASSERT_GE(reads.size(), 8u);
+    EXPECT_EQ(reads[0], DefaultReadPieces.head);
+    EXPECT_EQ(reads[0] + reads[1], StillHeadersRead(still.data(), 12)) << "straight to the headers";
+    if (!lossy) {
+      EXPECT_EQ(reads[0] + reads[1], 20 + payload / 8);
     }
-    if (n > 2) {
+    const auto eighth = static_cast<uint32_t>((ImageChunkEnd(still) - 12) / 8);  // of the chunk
+    size_t steady = 2;  // the first read of an eighth
+    if (lossy) {
+      for (uint32_t piece = DefaultReadPieces.first_lossy_while_decoding; piece < eighth;
+           piece *= 2, ++steady) {
+        ASSERT_LT(steady, reads.size());
+        EXPECT_EQ(reads[steady], piece) << "read " << steady + 1 << ", doubling";
+      }
+    }
+    ASSERT_LT(steady + 2, reads.size());
+    EXPECT_EQ(reads[steady], eighth);
+    for (size_t n = steady + 1; n < reads.size(); ++n) {
+      SCOPED_TRACE(testing::Message() << "read " << n + 1 << " of " << reads.size());
       EXPECT_LE(reads[n], reads[n - 1]) << "steady, then shrinking";
+      if (n + 1 < reads.size()) {
+        EXPECT_GE(reads[n], DefaultReadPieces.least_while_decoding);
+      }
     }
+    EXPECT_LE(reads.back(), DefaultReadPieces.least_while_decoding);
+    EXPECT_EQ(fault::counts().bytes_read, 20 + payload);
+    EXPECT_TRUE(fault::Balanced());
   }
-  EXPECT_LE(reads.back(), DefaultReadPieces.least_while_decoding);
-  EXPECT_EQ(fault::counts().bytes_read, 20 + payload);
-  EXPECT_TRUE(fault::Balanced());
 }
 
 }  // namespace
