@@ -116,16 +116,17 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
   std::optional<IncrementalDecode> decode;
   if (bitmap.failure == PendingBitmap::Failure::None) {
     decode.emplace(bytes_per_pixel, bitmap.bits_bytes, bitmap.stride, bitmap.image_size());
-    // An eighth of the chunk a read: few updates, since libwebp's lossless
-    // decoder redoes the rows back to its last checkpoint at each, and the
-    // pieces shrink toward the end, so that a decode about as fast as the
-    // medium is not left far behind it.
-    const uint32_t planned = std::clamp((image_end - image_chunk_at) / 8,
+    // A sixteenth of the chunk a read: few enough updates that the rows
+    // libwebp's lossless decoder redoes at each cost little, small enough
+    // that a decode about as fast as the medium does not wait long for a
+    // piece whose first bytes it could decode.
+    const uint32_t planned = std::clamp((image_end - image_chunk_at) / 16,
                                         pieces.least_while_decoding, pieces.most_while_decoding);
     // libwebp's lossy decoder decodes nothing from the first partition alone
     // and resumes at the macroblock where its bytes ran out: its reads start
     // small and double, so that the first rows decode as soon as their bytes
-    // are in. The lossless one has the eighth it waited for to decode first.
+    // are in. The lossless one has the eighth it waited for to decode first,
+    // and redoes rows at each update.
     uint32_t ramp = features.format == LossyFormat ? pieces.first_lossy_while_decoding : planned;
     while (decode->Update(reading->read.data, reading->read.size) ==
                IncrementalDecode::State::MoreWanted &&

@@ -24,10 +24,12 @@ struct ReadPieces {
 // bitstream an eighth of its image chunk, for a lossy one its first
 // partition (every macroblock's modes, a third of a large photo), so that a
 // medium reading ahead by what was last asked reads on while the decode
-// starts. Then each read adds an eighth of the image chunk, 64 KiB to 2 MiB:
-// few updates, since libwebp's lossless decoder redoes up to 8 rows at each.
-// A lossy still's reads start at 4 KiB (a macroblock's most) and double to
-// that, as its decoder resumes at the macroblock where its bytes ran out and
+// starts. Then each read adds a sixteenth of the image chunk, 64 KiB to
+// 2 MiB: few enough updates that the rows libwebp's lossless decoder redoes
+// at each (up to 8) cost little, small enough that a decode about as fast as
+// the medium does not wait long for a piece whose first bytes it could
+// decode. A lossy still's reads start at 4 KiB (a macroblock's most) and
+// double to that, as its decoder resumes at the macroblock where its bytes ran out and
 // decodes nothing from the first partition alone. Toward the image's end the
 // reads shrink, to at most half of what remains and at least 64 KiB, so that
 // little of the decode is left once the last byte is in.

@@ -458,12 +458,12 @@ TEST(FilePicture, ALastTokenPartitionStartingWith0xFFArrivesAsFromMemory) {
 
 // A still of a megabyte and more with the shipped pieces: after the head,
 // one read straight to where libwebp first reads its headers (an eighth of
-// a lossless image chunk, a lossy one's first partition), then reads of an
-// eighth of the chunk while it decodes, shrinking toward the chunk's end to
-// the least piece, and nothing behind the chunk. A lossy still's reads
+// a lossless image chunk, a lossy one's first partition), then reads of a
+// sixteenth of the chunk while it decodes, shrinking toward the chunk's end
+// to the least piece, and nothing behind the chunk. A lossy still's reads
 // while it decodes start at the first lossy piece and double up to the
-// eighth.
-TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInEighths) {
+// sixteenth.
+TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInSixteenths) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("large.webp");
   const struct {
@@ -490,17 +490,17 @@ TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInEighths) {
     if (!lossy) {
       EXPECT_EQ(reads[0] + reads[1], 20 + payload / 8);
     }
-    const auto eighth = static_cast<uint32_t>((ImageChunkEnd(still) - 12) / 8);  // of the chunk
-    size_t steady = 2;  // the first read of an eighth
+    const auto sixteenth = static_cast<uint32_t>((ImageChunkEnd(still) - 12) / 16);  // of the chunk
+    size_t steady = 2;  // the first read of a sixteenth
     if (lossy) {
-      for (uint32_t piece = DefaultReadPieces.first_lossy_while_decoding; piece < eighth;
+      for (uint32_t piece = DefaultReadPieces.first_lossy_while_decoding; piece < sixteenth;
            piece *= 2, ++steady) {
         ASSERT_LT(steady, reads.size());
         EXPECT_EQ(reads[steady], piece) << "read " << steady + 1 << ", doubling";
       }
     }
     ASSERT_LT(steady + 2, reads.size());
-    EXPECT_EQ(reads[steady], eighth);
+    EXPECT_EQ(reads[steady], sixteenth);
     for (size_t n = steady + 1; n < reads.size(); ++n) {
       SCOPED_TRACE(testing::Message() << "read " << n + 1 << " of " << reads.size());
       EXPECT_LE(reads[n], reads[n - 1]) << "steady, then shrinking";
