@@ -29,10 +29,10 @@ struct ReadPieces {
 // at each (up to 8) cost little, small enough that a decode about as fast as
 // the medium does not wait long for a piece whose first bytes it could
 // decode. A lossy still's reads start at 4 KiB (a macroblock's most) and
-// double to that, as its decoder resumes at the macroblock where its bytes ran out and
-// decodes nothing from the first partition alone. Toward the image's end the
-// reads shrink, to at most half of what remains and at least 64 KiB, so that
-// little of the decode is left once the last byte is in.
+// double to that, as its decoder resumes at the macroblock where its bytes
+// ran out and decodes nothing from the first partition alone. Toward the
+// image's end the reads shrink, to at most half of what remains and at least
+// 64 KiB, so that little of the decode is left once the last byte is in.
 inline constexpr ReadPieces DefaultReadPieces = {InfoHeadSize, 64 * 1024, 64 * 1024, 2048 * 1024,
                                                  4 * 1024};
 
