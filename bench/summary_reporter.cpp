@@ -179,7 +179,9 @@ void SummaryReporter::Finalize() {
   PrintCounters("\nGetPictureW from a file read at a throttled rate, against the load from memory"
                 " and the read alone, in turn (real time, ms per load; start: when the bytes"
                 " libwebp's decode waits for have arrived; floor: the least file/longer can be"
-                " when the decode starts then; per file load, its reads, those that waited, the"
+                " when the decode starts then; arrival: the least it can be when, besides, what"
+                " remains of the decode after each of 64 pieces needs bytes beyond it; per file"
+                " load, its reads, those that waited, the"
                 " ms they waited and the us of that by which their waits overran)\n",
                 bench_kind::Throttled, "picture/medium/MB per s", 34,
                 {{"file", bench_counter::ThrottledFileMilliseconds, "%.1f", 8},
@@ -188,6 +190,7 @@ void SummaryReporter::Finalize() {
                  {"start", bench_counter::ThrottledStartMilliseconds, "%.1f", 7},
                  {"file/longer", bench_counter::ThrottledFilePerLonger, "%.3f", 12},
                  {"floor", bench_counter::ThrottledFloor, "%.3f", 6},
+                 {"arrival", bench_counter::ThrottledArrivalFloor, "%.3f", 8},
                  {"reads", bench_counter::ThrottledReads, "%.0f", 6},
                  {"waits", bench_counter::ThrottledWaits, "%.0f", 6},
                  {"waited", bench_counter::ThrottledWaitedMilliseconds, "%.1f", 7},

@@ -48,6 +48,7 @@ constexpr const char* ThrottledReadMilliseconds = "read_ms";
 constexpr const char* ThrottledStartMilliseconds = "start_ms";
 constexpr const char* ThrottledFilePerLonger = "file/longer";
 constexpr const char* ThrottledFloor = "floor";
+constexpr const char* ThrottledArrivalFloor = "arrival_floor";
 constexpr const char* ThrottledReads = "reads";
 constexpr const char* ThrottledWaits = "waits";
 constexpr const char* ThrottledWaitedMilliseconds = "waited_ms";

@@ -13,6 +13,7 @@
 
 #include "bench/bench_pictures.h"
 #include "bench/counting_allocator.h"
+#include "bench/decode_progress.h"
 #include "bench/decoder_start.h"
 #include "bench/summary_reporter.h"
 #include "bench/throttled_read.h"
@@ -31,6 +32,7 @@ struct Subject {
   std::u16string wide_path;
   size_t bitmap_size;    // height x stride of the bitmap the plug-in returns
   uint64_t start_bytes;  // what libwebp's decode waits for (DecoderStartBytes)
+  std::vector<DecodeProgress> progress = {};  // how its decode spreads over its bytes
 };
 
 // libwebp alone decoding what the plug-in decodes: the whole still, or an
@@ -173,6 +175,10 @@ bool ReadAlone(const Subject& subject) {
   return got == 0;
 }
 
+// How finely and how often each throttled picture's decode is timed
+// piece by piece for its arrival floor.
+constexpr int ProgressPieces = 64, ProgressRounds = 5;
+
 // A medium, as the throttled benchmarks name it.
 struct Medium {
   const char* name;
@@ -216,6 +222,10 @@ void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, cons
     const double start = static_cast<double>(subject.start_bytes) / rate;
     state.counters[bench_counter::ThrottledStartMilliseconds] = start * 1e3;
     state.counters[bench_counter::ThrottledFloor] = std::max(read, start + memory) / longer;
+  }
+  if (!subject.progress.empty()) {
+    const double arrival = ArrivalFloorSeconds(subject.progress, subject.start_bytes, rate, memory);
+    state.counters[bench_counter::ThrottledArrivalFloor] = std::max(read, arrival) / longer;
   }
   state.counters[bench_counter::ThrottledReads] = static_cast<double>(file_reads.reads) / loads;
   state.counters[bench_counter::ThrottledWaits] = static_cast<double>(file_reads.waits) / loads;
@@ -385,6 +395,8 @@ int main(int argc, char** argv) {
   for (const auto& subject : subjects) RegisterLoads(library.entries(), *subject);
   for (const auto& subject : subjects) {
     if (subject->picture.name.find("_12mp") != std::string::npos) {
+      subject->progress = MeasureDecodeProgress(subject->picture.bytes, subject->start_bytes,
+                                                ProgressPieces, ProgressRounds);
       RegisterThrottled(library.entries(), *subject);
     }
   }
