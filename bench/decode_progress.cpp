@@ -51,7 +51,8 @@ std::vector<DecodeProgress> MeasureDecodeProgress(const Bytes& file, uint64_t st
   std::vector<uint64_t> ends = {start_bytes};
   const uint64_t rest = file.size() - start_bytes;
   for (int piece = 1; piece <= pieces; ++piece) {
-    ends.push_back(start_bytes + rest * static_cast<uint64_t>(piece) / static_cast<uint64_t>(pieces));
+    ends.push_back(start_bytes +
+                   rest * static_cast<uint64_t>(piece) / static_cast<uint64_t>(pieces));
   }
   ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
   // Each step's share of its round, then the median share of each step.

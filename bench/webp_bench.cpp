@@ -30,8 +30,8 @@ constexpr size_t PeakMeasuredFrom = 1 << 20;
 struct Subject {
   BenchPicture picture;
   std::u16string wide_path;
-  size_t bitmap_size;    // height x stride of the bitmap the plug-in returns
-  uint64_t start_bytes;  // what libwebp's decode waits for (DecoderStartBytes)
+  size_t bitmap_size;                         // height x stride of the bitmap the plug-in returns
+  uint64_t start_bytes;                       // what libwebp's decode waits for (DecoderStartBytes)
   std::vector<DecodeProgress> progress = {};  // how its decode spreads over its bytes
 };
 
