@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "bench/bench_pictures.h"
 #include "bench/counting_allocator.h"
@@ -30,9 +31,10 @@ constexpr size_t PeakMeasuredFrom = 1 << 20;
 struct Subject {
   BenchPicture picture;
   std::u16string wide_path;
-  size_t bitmap_size;                         // height x stride of the bitmap the plug-in returns
-  uint64_t start_bytes;                       // what libwebp's decode waits for (DecoderStartBytes)
-  std::vector<DecodeProgress> progress = {};  // how its decode spreads over its bytes
+  size_t bitmap_size;    // height x stride of the bitmap the plug-in returns
+  uint64_t start_bytes;  // what libwebp's decode waits for (DecoderStartBytes)
+  // How its decode spreads over its bytes, timed when first asked (ProgressOf).
+  std::optional<std::vector<DecodeProgress>> progress = {};
 };
 
 // libwebp alone decoding what the plug-in decodes: the whole still, or an
@@ -179,6 +181,16 @@ bool ReadAlone(const Subject& subject) {
 // piece by piece for its arrival floor.
 constexpr int ProgressPieces = 64, ProgressRounds = 5;
 
+// The picture's decode progress, timed the first time a throttled case asks
+// for it, so that a run without those cases does not spend the time.
+const std::vector<DecodeProgress>& ProgressOf(Subject& subject) {
+  if (!subject.progress) {
+    subject.progress = MeasureDecodeProgress(subject.picture.bytes, subject.start_bytes,
+                                             ProgressPieces, ProgressRounds);
+  }
+  return *subject.progress;
+}
+
 // A medium, as the throttled benchmarks name it.
 struct Medium {
   const char* name;
@@ -188,11 +200,13 @@ constexpr Medium Media[] = {{"unbounded", ReadAheadUnbounded}, {"bounded", ReadA
 
 // A load from a file whose bytes arrive at the rate, the load from memory and
 // the read alone at the rate, in turn, the first of them rotating: what the
-// file load costs against the longer of its two parts, and against the floor
+// file load costs against the longer of its two parts, against the floor
 // that libwebp sets, where its decode can start only once the first
-// start_bytes are in.
+// start_bytes are in, and against the one the bytes' arrival sets, where
+// progress says what of the decode waits for which bytes.
 void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, const Subject& subject,
-                      ReadAhead read_ahead, double megabytes_per_second) {
+                      const std::vector<DecodeProgress>& progress, ReadAhead read_ahead,
+                      double megabytes_per_second) {
   const double rate = megabytes_per_second * 1e6;
   double seconds[3];               // from the file, from memory, the read alone
   ThrottledReads file_reads = {};  // those of the file loads
@@ -223,8 +237,8 @@ void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, cons
     state.counters[bench_counter::ThrottledStartMilliseconds] = start * 1e3;
     state.counters[bench_counter::ThrottledFloor] = std::max(read, start + memory) / longer;
   }
-  if (!subject.progress.empty()) {
-    const double arrival = ArrivalFloorSeconds(subject.progress, subject.start_bytes, rate, memory);
+  if (!progress.empty()) {
+    const double arrival = ArrivalFloorSeconds(progress, subject.start_bytes, rate, memory);
     state.counters[bench_counter::ThrottledArrivalFloor] = std::max(read, arrival) / longer;
   }
   state.counters[bench_counter::ThrottledReads] = static_cast<double>(file_reads.reads) / loads;
@@ -306,7 +320,7 @@ void RegisterLoads(const PluginEntries& plugin, const Subject& subject) {
 
 // The 12-megapixel stills, from a network share (110 MB/s, about a gigabit)
 // and a slow card (20 MB/s), on both media.
-void RegisterThrottled(const PluginEntries& plugin, const Subject& subject) {
+void RegisterThrottled(const PluginEntries& plugin, Subject& subject) {
   if (subject.start_bytes == 0) {
     fprintf(stderr, "webp-bench: libwebp's decoder does not start where %s's chunks say;"
             " its throttled loads give no floor\n", subject.picture.name.c_str());
@@ -316,7 +330,8 @@ void RegisterThrottled(const PluginEntries& plugin, const Subject& subject) {
       Register(std::string(bench_kind::Throttled) + "/" + subject.picture.name + "/" + medium.name +
                    "/" + std::to_string(megabytes_per_second),
                [&plugin, &subject, medium, megabytes_per_second](benchmark::State& state) {
-                 MeasureThrottled(state, plugin, subject, medium.read_ahead, megabytes_per_second);
+                 MeasureThrottled(state, plugin, subject, ProgressOf(subject), medium.read_ahead,
+                                  megabytes_per_second);
                })
           ->Iterations(3);
     }
@@ -395,8 +410,6 @@ int main(int argc, char** argv) {
   for (const auto& subject : subjects) RegisterLoads(library.entries(), *subject);
   for (const auto& subject : subjects) {
     if (subject->picture.name.find("_12mp") != std::string::npos) {
-      subject->progress = MeasureDecodeProgress(subject->picture.bytes, subject->start_bytes,
-                                                ProgressPieces, ProgressRounds);
       RegisterThrottled(library.entries(), *subject);
     }
   }
