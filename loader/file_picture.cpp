@@ -127,15 +127,16 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
     // small and double, so that the first rows decode as soon as their bytes
     // are in. The lossless one has the eighth it waited for to decode first,
     // and redoes rows at each update.
-    uint32_t ramp = features.format == LossyFormat ? pieces.first_lossy_while_decoding : planned;
+    uint32_t piece = features.format == LossyFormat
+                         ? std::min(pieces.first_lossy_while_decoding, planned)
+                         : planned;
     while (decode->Update(reading->read.data, reading->read.size) ==
                IncrementalDecode::State::MoreWanted &&
            !Holds(*reading, image_end)) {
-      const uint32_t piece = std::min(ramp, planned);
       const uint32_t count =
           reading->read.size +
           DecodingPiece(*reading, piece, std::min(piece, pieces.least_while_decoding), image_end);
-      ramp = piece + std::min(piece, planned - piece);  // doubles, up to the plan
+      piece += std::min(piece, planned - piece);  // doubles, up to the plan
       read = ReadPiece(reading, count, image_end);
       if (read != Success) {
         DiscardBitmap(&bitmap);
