@@ -31,13 +31,18 @@ uint32_t NextCount(const FileReading& reading, uint32_t most, uint32_t end) {
 }
 
 // What a read adds while the picture decodes: the piece planned, but at
-// most half of what remains to end and at least the least piece, or all of
-// what remains.
-uint32_t DecodingPiece(const FileReading& reading, uint32_t planned, uint32_t least, uint32_t end) {
+// most a share of what remains to end (a half, or a sixth once the decode
+// keeps up with the medium) and at least the least piece, or all of what
+// remains.
+uint32_t DecodingPiece(const FileReading& reading, uint32_t planned, uint32_t least, uint32_t end,
+                       bool keeping_up) {
   const uint32_t remaining = std::min(end, reading.size) - reading.read.size;
-  const uint32_t piece = std::max(std::min(planned, remaining / 2), least);
+  const uint32_t share = remaining / (keeping_up ? 6 : 2);
+  const uint32_t piece = std::max(std::min(planned, share), least);
   return std::min(piece, remaining);
 }
+
+int64_t Ticks(const ReadPieces& pieces) { return pieces.clock == nullptr ? 0 : pieces.clock(); }
 
 // Reads on until count bytes are held, and closes the file once they reach
 // end: the last byte the answer needs is in, and the decode of what remains
@@ -130,18 +135,31 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
     uint32_t piece = features.format == LossyFormat
                          ? std::min(pieces.first_lossy_while_decoding, planned)
                          : planned;
-    while (decode->Update(reading->read.data, reading->read.size) ==
-               IncrementalDecode::State::MoreWanted &&
-           !Holds(*reading, image_end)) {
+    // Once a read has waited for the medium, the decode keeps up with it, and
+    // what is left after the last byte is the decode of the pieces not yet
+    // decoded then: toward the end the reads shrink by a sixth of what
+    // remains instead of half, so that each piece takes about as long to
+    // arrive as the one before it takes to decode. A read counts as waiting
+    // when it took over a sixteenth of the update before it; one whose bytes
+    // are there takes far less. While the decode is the longer part no read
+    // waits, and the fewer updates cost the lossless decoder less.
+    bool keeping_up = false;
+    for (;;) {
+      const int64_t update_started = Ticks(pieces);
+      const IncrementalDecode::State state = decode->Update(reading->read.data, reading->read.size);
+      const int64_t updated = Ticks(pieces);
+      if (state != IncrementalDecode::State::MoreWanted || Holds(*reading, image_end)) break;
       const uint32_t count =
-          reading->read.size +
-          DecodingPiece(*reading, piece, std::min(piece, pieces.least_while_decoding), image_end);
+          reading->read.size + DecodingPiece(*reading, piece,
+                                             std::min(piece, pieces.least_while_decoding),
+                                             image_end, keeping_up);
       piece += std::min(piece, planned - piece);  // doubles, up to the plan
       read = ReadPiece(reading, count, image_end);
       if (read != Success) {
         DiscardBitmap(&bitmap);
         return read;
       }
+      keeping_up = keeping_up || (Ticks(pieces) - updated) * 16 > updated - update_started;
     }
   }
   CloseReading(reading);
@@ -207,6 +225,11 @@ ResultCode ReadAndAnswer(FileReading* reading, const ReadPieces& pieces, HLOCAL*
 }
 
 }  // namespace
+
+int64_t SteadyTicks() {
+  LARGE_INTEGER now;
+  return QueryPerformanceCounter(&now) ? now.QuadPart : 0;
+}
 
 ResultCode StartPictureRead(const char16_t* path, const ReadPieces& pieces, FileReading* reading) {
   ResultCode result = OpenReading(path, reading);

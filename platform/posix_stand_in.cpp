@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/utf.h"
 
@@ -105,6 +106,13 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER new_po
 }
 
 BOOL CloseHandle(HANDLE handle) { return close(DescriptorOf(handle)) == 0 ? TRUE : FALSE; }
+
+BOOL QueryPerformanceCounter(PLARGE_INTEGER count) {
+  timespec now;
+  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return FALSE;
+  count->QuadPart = LONGLONG{now.tv_sec} * 1000 * 1000 * 1000 + now.tv_nsec;
+  return TRUE;
+}
 
 DWORD GetLastError() { return static_cast<DWORD>(errno); }
 

@@ -61,6 +61,9 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER new_po
 BOOL CloseHandle(HANDLE handle);
 DWORD GetLastError();
 
+// A steady clock's ticks: nanoseconds here.
+BOOL QueryPerformanceCounter(PLARGE_INTEGER count);
+
 HANDLE GetProcessHeap();
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size);
 LPVOID HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size);

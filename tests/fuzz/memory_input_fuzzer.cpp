@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The pieces vary with the input, so that every boundary is met in time.
   const auto piece = static_cast<uint32_t>(1 + size % 13);
   const std::string file_violations =
-      CheckFileInput(data, size, {piece, piece, piece, 2 * piece, piece});
+      CheckFileInput(data, size, {piece, piece, piece, 2 * piece, piece, nullptr});
   if (!file_violations.empty()) {
     fprintf(stderr, "from a file in pieces of %u bytes:\n%s", piece, file_violations.c_str());
     abort();

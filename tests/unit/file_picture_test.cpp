@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr ReadPieces EveryByte = {1, 1, 1, 1, 1};
-constexpr ReadPieces Uneven = {7, 13, 3, 64, 5};
+constexpr ReadPieces EveryByte = {1, 1, 1, 1, 1, nullptr};
+constexpr ReadPieces Uneven = {7, 13, 3, 64, 5, nullptr};
 
 // What the host is left with after one load; the handles of a success are
 // read and released.
@@ -456,13 +456,23 @@ TEST(FilePicture, ALastTokenPartitionStartingWith0xFFArrivesAsFromMemory) {
   }
 }
 
+// Clocks for the pieces: one that stands still, so that no read waits, and
+// one a tick later at every call, so that every read takes as long as the
+// update before it, as on a medium slower than the decode.
+int64_t StillClock() { return 0; }
+int64_t TickingClock() {
+  static int64_t ticks = 0;
+  return ++ticks;
+}
+
 // A still of a megabyte and more with the shipped pieces: after the head,
 // one read straight to where libwebp first reads its headers (an eighth of
 // a lossless image chunk, a lossy one's first partition), then reads of a
 // sixteenth of the chunk while it decodes, shrinking toward the chunk's end
 // to the least piece, and nothing behind the chunk. A lossy still's reads
 // while it decodes start at the first lossy piece and double up to the
-// sixteenth.
+// sixteenth. Toward the end each read is half of what remains, or a sixth
+// once a read has waited for the medium.
 TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInSixteenths) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("large.webp");
@@ -473,44 +483,56 @@ TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInSixteenths) {
       {"lossless", EncodeLossless(MakePattern(1500, 1200, false), LosslessEffort::Least)},
       {"lossy", EncodeLossy(MakePattern(2000, 1600, false), 100)},
   };
+  const struct {
+    const char* name;
+    int64_t (*clock)();
+    uint32_t share;  // of what remains, toward the end
+  } media[] = {{"no read waits", StillClock, 2}, {"every read waits", TickingClock, 6}};
   for (const auto& [name, still] : stills) {
-    SCOPED_TRACE(name);
     const bool lossy = memcmp(&still[12], "VP8 ", 4) == 0;
     ASSERT_TRUE(lossy || memcmp(&still[12], "VP8L", 4) == 0);
     const uint32_t payload = ReadLittleEndian32(&still[16]);
     ASSERT_GT(payload, 1000u * 1000);
     ASSERT_TRUE(WriteFile(path, still));
-    fault::Arm({});
-    const Answer answer = FromFile(path, DefaultReadPieces);
-    ASSERT_EQ(answer.result, Success);
-    const std::vector<uint32_t> reads = fault::counts().delivered;
-    ASSERT_GE(reads.size(), 8u);
-    EXPECT_EQ(reads[0], DefaultReadPieces.head);
-    EXPECT_EQ(reads[0] + reads[1], StillHeadersRead(still.data(), 12)) << "straight to the headers";
-    if (!lossy) {
-      EXPECT_EQ(reads[0] + reads[1], 20 + payload / 8);
-    }
-    const auto sixteenth = static_cast<uint32_t>((ImageChunkEnd(still) - 12) / 16);  // of the chunk
-    size_t steady = 2;  // the first read of a sixteenth
-    if (lossy) {
-      for (uint32_t piece = DefaultReadPieces.first_lossy_while_decoding; piece < sixteenth;
-           piece *= 2, ++steady) {
-        ASSERT_LT(steady, reads.size());
-        EXPECT_EQ(reads[steady], piece) << "read " << steady + 1 << ", doubling";
+    for (const auto& medium : media) {
+      SCOPED_TRACE(testing::Message() << name << ", " << medium.name);
+      ReadPieces pieces = DefaultReadPieces;
+      pieces.clock = medium.clock;
+      fault::Arm({});
+      const Answer answer = FromFile(path, pieces);
+      ASSERT_EQ(answer.result, Success);
+      const std::vector<uint32_t> reads = fault::counts().delivered;
+      ASSERT_GE(reads.size(), 8u);
+      EXPECT_EQ(reads[0], pieces.head);
+      EXPECT_EQ(reads[0] + reads[1], StillHeadersRead(still.data(), 12))
+          << "straight to the headers";
+      if (!lossy) {
+        EXPECT_EQ(reads[0] + reads[1], 20 + payload / 8);
       }
-    }
-    ASSERT_LT(steady + 2, reads.size());
-    EXPECT_EQ(reads[steady], sixteenth);
-    for (size_t n = steady + 1; n < reads.size(); ++n) {
-      SCOPED_TRACE(testing::Message() << "read " << n + 1 << " of " << reads.size());
-      EXPECT_LE(reads[n], reads[n - 1]) << "steady, then shrinking";
-      if (n + 1 < reads.size()) {
-        EXPECT_GE(reads[n], DefaultReadPieces.least_while_decoding);
+      const auto chunk_end = static_cast<uint32_t>(ImageChunkEnd(still));
+      const uint32_t sixteenth = (chunk_end - 12) / 16;
+      size_t steady = 2;  // the first read of a sixteenth
+      if (lossy) {
+        for (uint32_t piece = pieces.first_lossy_while_decoding; piece < sixteenth;
+             piece *= 2, ++steady) {
+          ASSERT_LT(steady, reads.size());
+          EXPECT_EQ(reads[steady], piece) << "read " << steady + 1 << ", doubling";
+        }
       }
+      ASSERT_LT(steady + 2, reads.size());
+      EXPECT_EQ(reads[steady], sixteenth);
+      uint32_t held = 0;
+      for (size_t n = 0; n <= steady; ++n) held += reads[n];
+      for (size_t n = steady + 1; n < reads.size(); held += reads[n++]) {
+        SCOPED_TRACE(testing::Message() << "read " << n + 1 << " of " << reads.size());
+        const uint32_t remaining = chunk_end - held;
+        const uint32_t piece =
+            std::max(std::min(sixteenth, remaining / medium.share), pieces.least_while_decoding);
+        EXPECT_EQ(reads[n], std::min(piece, remaining));
+      }
+      EXPECT_EQ(held, chunk_end) << "nothing behind the chunk";
+      EXPECT_TRUE(fault::Balanced());
     }
-    EXPECT_LE(reads.back(), DefaultReadPieces.least_while_decoding);
-    EXPECT_EQ(fault::counts().bytes_read, 20 + payload);
-    EXPECT_TRUE(fault::Balanced());
   }
 }
 

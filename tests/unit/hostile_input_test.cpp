@@ -48,7 +48,7 @@ TEST(HostileInput, EachIsAnsweredWithItsCodeAndLeavesNothingHeld) {
     }
     // Read a byte at a time, the file is decoded while it is read.
     fault::Arm({});
-    PictureCall in_pieces = CallWithFileInPieces(path, {1, 1, 1, 1, 1});
+    PictureCall in_pieces = CallWithFileInPieces(path, {1, 1, 1, 1, 1, nullptr});
     EXPECT_EQ(in_pieces.result, input.picture_result) << "from a file in pieces";
     EXPECT_EQ(fault::counts().largest_local_request > 0, input.allocates_handles)
         << "a bitmap-sized handle asked for, in pieces";

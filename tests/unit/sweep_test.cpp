@@ -43,7 +43,7 @@ MemoryInputOutcome Load(const Bytes& bytes) {
   EXPECT_TRUE(fault::Balanced()) << "every handle and buffer released once";
   // Every byte a read of its own: whatever the pieces, the same answer.
   fault::Arm({});
-  EXPECT_EQ(CheckFileInput(exact.data(), exact.size(), {1, 1, 1, 1, 1}), "");
+  EXPECT_EQ(CheckFileInput(exact.data(), exact.size(), {1, 1, 1, 1, 1, nullptr}), "");
   EXPECT_TRUE(fault::Balanced()) << "from a file";
   return outcome;
 }
