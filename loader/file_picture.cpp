@@ -140,9 +140,11 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
     // decoded then: toward the end the reads shrink by a sixth of what
     // remains instead of half, so that each piece takes about as long to
     // arrive as the one before it takes to decode. A read counts as waiting
-    // when it took over a sixteenth of the update before it; one whose bytes
-    // are there takes far less. While the decode is the longer part no read
-    // waits, and the fewer updates cost the lossless decoder less.
+    // when it took over an eighth of the update before it: one whose bytes
+    // are there copies them in a sixteenth of that or less (a lossless
+    // decode's fastest, 24 MB in 330 ms, against 1 ms for its 1.5 MB pieces).
+    // While the decode is the longer part no read waits, and the fewer
+    // updates cost the lossless decoder less.
     bool keeping_up = false;
     for (;;) {
       const int64_t update_started = Ticks(pieces);
@@ -159,7 +161,7 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
         DiscardBitmap(&bitmap);
         return read;
       }
-      keeping_up = keeping_up || (Ticks(pieces) - updated) * 16 > updated - update_started;
+      keeping_up = keeping_up || (Ticks(pieces) - updated) * 8 > updated - update_started;
     }
   }
   CloseReading(reading);
