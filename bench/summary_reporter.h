@@ -47,6 +47,7 @@ constexpr const char* ThrottledMemoryMilliseconds = "memory_ms";
 constexpr const char* ThrottledReadMilliseconds = "read_ms";
 constexpr const char* ThrottledStartMilliseconds = "start_ms";
 constexpr const char* ThrottledFilePerLonger = "file/longer";
+constexpr const char* ThrottledAfterLastByteMilliseconds = "after_last_ms";
 constexpr const char* ThrottledFloor = "floor";
 constexpr const char* ThrottledArrivalFloor = "arrival_floor";
 constexpr const char* ThrottledReads = "reads";

@@ -19,11 +19,16 @@ enum { TrackedDescriptors = 1024, LeastReadAhead = 64 * 1024 };
 
 // A device's progress through one file: by the time `at`, the bytes before
 // `arrived` had arrived; it streams on at the rate up to `ahead_to`, and
-// stands still there until a read moves that further.
+// stands still there until a read moves that further. Since it last started
+// streaming, from the byte `resumed_from`, byte b arrives at origin + b /
+// rate; the bytes before, at earlier_origin + b / rate.
 struct Device {
   double at;
   double arrived;
   double ahead_to;
+  double resumed_from;
+  double origin;
+  double earlier_origin;
 };
 
 static double rate;  // bytes per second; 0: no throttle
@@ -31,6 +36,7 @@ static enum ReadAhead read_ahead;
 static struct Device devices[TrackedDescriptors];
 static unsigned long long delivered;
 static struct ThrottledReads throttled;
+static double last_byte_arrival;
 
 void ThrottleReads(double bytes_per_second, enum ReadAhead rule) {
   // The waits wake as soon as the system can: its default timer slack, 50 us,
@@ -43,7 +49,11 @@ void ThrottleReads(double bytes_per_second, enum ReadAhead rule) {
 
 unsigned long long BytesRead(void) { return delivered; }
 
-struct ThrottledReads ThrottledReadsSoFar(void) { return throttled; }
+struct ThrottledReads ThrottledReadsSoFar(void) {
+  return throttled;
+}
+
+double LastByteArrival(void) { return last_byte_arrival; }
 
 static double Now(void) {
   struct timespec now;
@@ -63,11 +73,21 @@ static void SleepUntil(double seconds) {
 // now: when the last of them arrives.
 static double Ask(struct Device* device, double now, double end, size_t count) {
   const double streamed = device->arrived + (now - device->at) * rate;
-  device->arrived = streamed < device->ahead_to ? streamed : device->ahead_to;
+  const int stood_still = streamed > device->ahead_to;
+  device->arrived = stood_still ? device->ahead_to : streamed;
   device->at = now;
   const double window = 2.0 * (double)count > LeastReadAhead ? 2.0 * (double)count : LeastReadAhead;
   const double ahead_to = read_ahead == ReadAheadUnbounded ? INFINITY : end + window;
-  if (ahead_to > device->ahead_to) device->ahead_to = ahead_to;
+  if (ahead_to > device->ahead_to) {
+    if (stood_still) {  // it streams on from now
+      device->resumed_from = device->arrived;
+      device->earlier_origin = device->origin;
+      device->origin = now - device->arrived / rate;
+    }
+    device->ahead_to = ahead_to;
+  }
+  last_byte_arrival =
+      (end <= device->resumed_from ? device->earlier_origin : device->origin) + end / rate;
   return end <= device->arrived ? now : now + (end - device->arrived) / rate;
 }
 
@@ -75,7 +95,7 @@ REPLACEMENT ssize_t read(int descriptor, void* buffer, size_t count) {
   const int tracked = rate > 0 && descriptor >= 0 && descriptor < TrackedDescriptors;
   const double now = tracked ? Now() : 0;
   if (tracked && lseek(descriptor, 0, SEEK_CUR) == 0) {
-    devices[descriptor] = (struct Device){now, 0, 0};
+    devices[descriptor] = (struct Device){now, 0, 0, 0, now, now};
   }
   const ssize_t got = syscall(SYS_read, descriptor, buffer, count);
   if (got > 0) delivered += (unsigned long long)got;

@@ -42,6 +42,10 @@ struct ThrottledReads {
 };
 struct ThrottledReads ThrottledReadsSoFar(void);
 
+// When the last byte of the last throttled read arrived, or will: seconds
+// on CLOCK_MONOTONIC, the clock of std::chrono::steady_clock.
+double LastByteArrival(void);
+
 #ifdef __cplusplus
 }
 #endif

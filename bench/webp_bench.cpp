@@ -210,6 +210,7 @@ void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, cons
   const double rate = megabytes_per_second * 1e6;
   double seconds[3];               // from the file, from memory, the read alone
   ThrottledReads file_reads = {};  // those of the file loads
+  double after_last_byte = 0;      // seconds, in all, from their last byte's arrival to their end
   const auto load = [&](int which) {
     ThrottleReads(which == 1 ? 0 : rate, read_ahead);
     const ThrottledReads before = ThrottledReadsSoFar();
@@ -217,6 +218,10 @@ void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, cons
     const ThrottledReads after = ThrottledReadsSoFar();
     ThrottleReads(0, read_ahead);
     if (which == 0) {
+      after_last_byte +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+              .count() -
+          LastByteArrival();
       file_reads.reads += after.reads - before.reads;
       file_reads.waits += after.waits - before.waits;
       file_reads.waited_seconds += after.waited_seconds - before.waited_seconds;
@@ -232,6 +237,7 @@ void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, cons
   state.counters[bench_counter::ThrottledMemoryMilliseconds] = memory * 1e3;
   state.counters[bench_counter::ThrottledReadMilliseconds] = read * 1e3;
   state.counters[bench_counter::ThrottledFilePerLonger] = file / longer;
+  state.counters[bench_counter::ThrottledAfterLastByteMilliseconds] = after_last_byte * 1e3 / loads;
   if (subject.start_bytes != 0) {
     const double start = static_cast<double>(subject.start_bytes) / rate;
     state.counters[bench_counter::ThrottledStartMilliseconds] = start * 1e3;
@@ -322,8 +328,10 @@ void RegisterLoads(const PluginEntries& plugin, const Subject& subject) {
 // and a slow card (20 MB/s), on both media.
 void RegisterThrottled(const PluginEntries& plugin, Subject& subject) {
   if (subject.start_bytes == 0) {
-    fprintf(stderr, "webp-bench: libwebp's decoder does not start where %s's chunks say;"
-            " its throttled loads give no floor\n", subject.picture.name.c_str());
+    fprintf(stderr,
+            "webp-bench: libwebp's decoder does not start where %s's chunks say;"
+            " its throttled loads give no floor\n",
+            subject.picture.name.c_str());
   }
   for (const Medium& medium : Media) {
     for (const int megabytes_per_second : {20, 110}) {
@@ -376,9 +384,9 @@ void RegisterDetection(const PluginEntries& plugin, const Bytes& webp_head) {
 // For the information alone: 256 MiB, sparse, whose only chunk behind the
 // VP8X claims 4 GiB; its answer is the canvas, from the first 38 bytes.
 Subject HostileSubject(const std::string& folder) {
-  Bytes head = {'R', 'I', 'F', 'F', 0xF6, 0xFF, 0xFF, 0xFF, 'W', 'E', 'B', 'P',
-                'V', 'P', '8', 'X', 10,   0,    0,    0,    0x10, 0, 0, 0, 36, 0, 0, 22, 0, 0,
-                'E', 'X', 'I', 'F', 0x00, 0xFF, 0xFF, 0xFF};
+  Bytes head = {'R', 'I', 'F', 'F', 0xF6, 0xFF, 0xFF, 0xFF, 'W',  'E',  'B',  'P', 'V',
+                'P', '8', 'X', 10,  0,    0,    0,    0x10, 0,    0,    0,    36,  0,
+                0,   22,  0,   0,   'E',  'X',  'I',  'F',  0x00, 0xFF, 0xFF, 0xFF};
   const std::string path = folder + "/hostile_256mib.webp";
   const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (file < 0 || write(file, head.data(), head.size()) != static_cast<ssize_t>(head.size()) ||
