@@ -30,18 +30,7 @@ uint32_t NextCount(const FileReading& reading, uint32_t most, uint32_t end) {
   return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{held} + step, end));
 }
 
-// What a read adds while the picture decodes: the piece planned, but at
-// most a share of what remains to end (a half, or a sixth once the decode
-// keeps up with the medium) and at least the least piece, or all of what
-// remains.
-uint32_t DecodingPiece(const FileReading& reading, uint32_t planned, uint32_t least, uint32_t end,
-                       bool keeping_up) {
-  const uint32_t remaining = std::min(end, reading.size) - reading.read.size;
-  const uint32_t share = remaining / (keeping_up ? 6 : 2);
-  const uint32_t piece = std::max(std::min(planned, share), least);
-  return std::min(piece, remaining);
-}
-
+// Ticks of the pieces' clock, or 0 without one.
 int64_t Ticks(const ReadPieces& pieces) { return pieces.clock == nullptr ? 0 : pieces.clock(); }
 
 // Reads on until count bytes are held, and closes the file once they reach
@@ -109,8 +98,12 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
   if (Holds(*reading, image_end)) CloseReading(reading);
 
   bool sound = false;
+  const int64_t headers_started = Ticks(pieces);
   ResultCode read = ReadUntilHeadersRead(reading, image_chunk_at, image_end, pieces, &sound);
   if (read != Success) return read;
+  // The clock is read at the end of each read and each update: each takes
+  // the ticks since the one before.
+  int64_t now = Ticks(pieces);
   // Headers that do not read from the chunk's own bytes may read on past it,
   // as libwebp's decoder does: the whole file answers.
   if (!sound) return AnswerFrom(reading, features, reading->size, header_handle, bits_handle);
@@ -121,47 +114,21 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
   std::optional<IncrementalDecode> decode;
   if (bitmap.failure == PendingBitmap::Failure::None) {
     decode.emplace(bytes_per_pixel, bitmap.bits_bytes, bitmap.stride, bitmap.image_size());
-    // A sixteenth of the chunk a read: few enough updates that the rows
-    // libwebp's lossless decoder redoes at each cost little, small enough
-    // that a decode about as fast as the medium does not wait long for a
-    // piece whose first bytes it could decode.
-    const uint32_t planned = std::clamp((image_end - image_chunk_at) / 16,
-                                        pieces.least_while_decoding, pieces.most_while_decoding);
-    // libwebp's lossy decoder decodes nothing from the first partition alone
-    // and resumes at the macroblock where its bytes ran out: its reads start
-    // small and double, so that the first rows decode as soon as their bytes
-    // are in. The lossless one has the eighth it waited for to decode first,
-    // and redoes rows at each update.
-    uint32_t piece = features.format == LossyFormat
-                         ? std::min(pieces.first_lossy_while_decoding, planned)
-                         : planned;
-    // Once a read has waited for the medium, the decode keeps up with it, and
-    // what is left after the last byte is the decode of the pieces not yet
-    // decoded then: toward the end the reads shrink by a sixth of what
-    // remains instead of half, so that each piece takes about as long to
-    // arrive as the one before it takes to decode. A read counts as waiting
-    // when it took over an eighth of the update before it: one whose bytes
-    // are there copies them in a sixteenth of that or less (a lossless
-    // decode's fastest, 24 MB in 330 ms, against 1 ms for its 1.5 MB pieces).
-    // While the decode is the longer part no read waits, and the fewer
-    // updates cost the lossless decoder less.
-    bool keeping_up = false;
+    DecodingPieces decoding(pieces, image_end - image_chunk_at, features.format == LossyFormat,
+                            now - headers_started);
     for (;;) {
-      const int64_t update_started = Ticks(pieces);
       const IncrementalDecode::State state = decode->Update(reading->read.data, reading->read.size);
       const int64_t updated = Ticks(pieces);
+      decoding.Updated(updated - now);
       if (state != IncrementalDecode::State::MoreWanted || Holds(*reading, image_end)) break;
-      const uint32_t count =
-          reading->read.size + DecodingPiece(*reading, piece,
-                                             std::min(piece, pieces.least_while_decoding),
-                                             image_end, keeping_up);
-      piece += std::min(piece, planned - piece);  // doubles, up to the plan
-      read = ReadPiece(reading, count, image_end);
+      const uint32_t remaining = std::min(image_end, reading->size) - reading->read.size;
+      read = ReadPiece(reading, reading->read.size + decoding.Next(remaining), image_end);
       if (read != Success) {
         DiscardBitmap(&bitmap);
         return read;
       }
-      keeping_up = keeping_up || (Ticks(pieces) - updated) * 8 > updated - update_started;
+      now = Ticks(pieces);
+      decoding.Read(now - updated);
     }
   }
   CloseReading(reading);
@@ -227,11 +194,6 @@ ResultCode ReadAndAnswer(FileReading* reading, const ReadPieces& pieces, HLOCAL*
 }
 
 }  // namespace
-
-int64_t SteadyTicks() {
-  LARGE_INTEGER now;
-  return QueryPerformanceCounter(&now) ? now.QuadPart : 0;
-}
 
 ResultCode StartPictureRead(const char16_t* path, const ReadPieces& pieces, FileReading* reading) {
   ResultCode result = OpenReading(path, reading);

@@ -456,14 +456,23 @@ TEST(FilePicture, ALastTokenPartitionStartingWith0xFFArrivesAsFromMemory) {
   }
 }
 
-// Clocks for the pieces: one that stands still, so that no read waits, and
-// one a tick later at every call, so that every read takes as long as the
-// update before it, as on a medium slower than the decode.
-int64_t StillClock() { return 0; }
-int64_t TickingClock() {
-  static int64_t ticks = 0;
-  return ++ticks;
-}
+// A clock for the pieces of a medium whose reads take read ticks and whose
+// updates take update ticks: the load reads the clock before it reads the
+// headers and at the end of each read and each update, which alternate.
+struct MediumClock {
+  static inline int64_t read = 0, update = 0, now = 0;
+  static inline int calls = 0;
+  static void Start(int64_t read_ticks, int64_t update_ticks) {
+    read = read_ticks;
+    update = update_ticks;
+    now = 0;
+    calls = 0;
+  }
+  static int64_t Ticks() {
+    if (calls++ > 0) now += calls % 2 == 0 ? read : update;
+    return now;
+  }
+};
 
 // A still of a megabyte and more with the shipped pieces: after the head,
 // one read straight to where libwebp first reads its headers (an eighth of
@@ -472,7 +481,8 @@ int64_t TickingClock() {
 // to the least piece, and nothing behind the chunk. A lossy still's reads
 // while it decodes start at the first lossy piece and double up to the
 // sixteenth. Toward the end each read is half of what remains, or a sixth
-// once a read has waited for the medium.
+// once a read has waited for the medium. On a medium far faster than the
+// decode a lossless still's reads double from the sixteenth instead.
 TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInSixteenths) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("large.webp");
@@ -485,9 +495,11 @@ TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInSixteenths) {
   };
   const struct {
     const char* name;
-    int64_t (*clock)();
-    uint32_t share;  // of what remains, toward the end
-  } media[] = {{"no read waits", StillClock, 2}, {"every read waits", TickingClock, 6}};
+    int64_t read, update;
+    uint32_t share;  // of what remains, toward the end; 0: a lossless still's reads double
+  } media[] = {{"no read or update takes time", 0, 0, 2},
+               {"every read waits", 1, 1, 6},
+               {"a medium far faster than the decode", 1, 100, 0}};
   for (const auto& [name, still] : stills) {
     const bool lossy = memcmp(&still[12], "VP8 ", 4) == 0;
     ASSERT_TRUE(lossy || memcmp(&still[12], "VP8L", 4) == 0);
@@ -497,12 +509,13 @@ TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInSixteenths) {
     for (const auto& medium : media) {
       SCOPED_TRACE(testing::Message() << name << ", " << medium.name);
       ReadPieces pieces = DefaultReadPieces;
-      pieces.clock = medium.clock;
+      pieces.clock = MediumClock::Ticks;
+      MediumClock::Start(medium.read, medium.update);
       fault::Arm({});
       const Answer answer = FromFile(path, pieces);
       ASSERT_EQ(answer.result, Success);
       const std::vector<uint32_t> reads = fault::counts().delivered;
-      ASSERT_GE(reads.size(), 8u);
+      ASSERT_GE(reads.size(), 4u);
       EXPECT_EQ(reads[0], pieces.head);
       EXPECT_EQ(reads[0] + reads[1], StillHeadersRead(still.data(), 12))
           << "straight to the headers";
@@ -519,15 +532,18 @@ TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInSixteenths) {
           EXPECT_EQ(reads[steady], piece) << "read " << steady + 1 << ", doubling";
         }
       }
-      ASSERT_LT(steady + 2, reads.size());
+      ASSERT_LT(steady + 1, reads.size());
       EXPECT_EQ(reads[steady], sixteenth);
       uint32_t held = 0;
       for (size_t n = 0; n <= steady; ++n) held += reads[n];
+      const bool doubling = medium.share == 0 && !lossy;
+      const uint32_t share = medium.share == 0 ? 2 : medium.share;
       for (size_t n = steady + 1; n < reads.size(); held += reads[n++]) {
         SCOPED_TRACE(testing::Message() << "read " << n + 1 << " of " << reads.size());
         const uint32_t remaining = chunk_end - held;
-        const uint32_t piece =
-            std::max(std::min(sixteenth, remaining / medium.share), pieces.least_while_decoding);
+        const uint32_t piece = doubling ? reads[n - 1] * 2
+                                        : std::max(std::min(sixteenth, remaining / share),
+                                                   pieces.least_while_decoding);
         EXPECT_EQ(reads[n], std::min(piece, remaining));
       }
       EXPECT_EQ(held, chunk_end) << "nothing behind the chunk";

@@ -1,0 +1,83 @@
+// How a picture load reads a file: the sizes of its reads, and the pieces a
+// still is read in while it decodes, from how long its reads and updates
+// take.
+#pragma once
+
+#include <cstdint>
+
+#include "loader/file_info.h"
+
+// How a picture load reads a file.
+struct ReadPieces {
+  uint32_t head;                        // the first read
+  uint32_t most_before_decode;          // the most a later read adds while the headers are awaited
+  uint32_t least_while_decoding;        // the least a read adds while the picture decodes
+  uint32_t most_while_decoding;         // the most one read adds while it decodes
+  uint32_t first_lossy_while_decoding;  // a lossy still's first read once it decodes
+  // A steady clock's ticks, by which the load tells how long its reads and
+  // updates take; none: they all take no time.
+  int64_t (*clock)();
+};
+
+// The steady clock of the system, in ticks of its own.
+int64_t SteadyTicks();
+
+// The first read is the information load's head. A still's next read goes
+// straight to where libwebp first reads its headers: for a lossless
+// bitstream an eighth of its image chunk, for a lossy one its first
+// partition (every macroblock's modes, a third of a large photo), so that a
+// medium reading ahead by what was last asked reads on while the decode
+// starts. Then each read adds a sixteenth of the image chunk, 64 KiB to
+// 2 MiB (DecodingPieces says when it is otherwise).
+inline constexpr ReadPieces DefaultReadPieces = {InfoHeadSize, 64 * 1024, 64 * 1024,
+                                                 2048 * 1024,  4 * 1024,  SteadyTicks};
+
+// The pieces a still is read in while it decodes, each read after an
+// update:
+// - Each is a sixteenth of the image chunk, the planned piece: few enough
+//   updates that the rows libwebp's lossless decoder redoes at each (up to
+//   8) cost little, small enough that a decode about as fast as the medium
+//   does not wait long for a piece whose first bytes it could decode.
+// - A lossy still's pieces start at the first lossy piece (a macroblock's
+//   most) and double up to the plan: its decoder resumes at the macroblock
+//   where its bytes ran out and decodes nothing from the first partition
+//   alone.
+// - Toward the end they shrink to half of what remains, at least the least
+//   piece, so that little of the decode is left once the last byte is in.
+// - Once a read has waited for the medium (it took over an eighth of the
+//   update before it; one whose bytes are there copies them in a sixteenth
+//   or less), the decode keeps up with the medium, waits for each piece and
+//   decodes it only once all of it is in: toward the end the pieces then
+//   shrink to a sixth of what remains, each about as long to arrive as the
+//   one before it takes to decode.
+// - A lossless still whose first update took over 4 times as long as the
+//   reading of its headers is on a medium far faster than its decode (the
+//   system's cache, a fast disk): until a read waits, its pieces double
+//   from the plan up to twice the most while decoding, and the last takes
+//   what remains, so that its decoder redoes rows at a few updates rather
+//   than at some twenty. On a medium about as fast as the decode, pieces
+//   that grew would keep it waiting for bytes it could have decoded.
+class DecodingPieces {
+ public:
+  // chunk_size: the image chunk's; headers_ticks: how long the reading of
+  // the headers took.
+  DecodingPieces(const ReadPieces& pieces, uint32_t chunk_size, bool lossy, int64_t headers_ticks);
+
+  // An update took ticks.
+  void Updated(int64_t ticks);
+  // What the next read adds, where remaining bytes are left to read.
+  uint32_t Next(uint32_t remaining);
+  // That read took ticks.
+  void Read(int64_t ticks);
+
+ private:
+  const ReadPieces& pieces_;
+  const uint32_t planned_;
+  const bool lossy_;
+  const int64_t headers_ticks_;
+  uint32_t piece_;
+  int64_t last_update_ = 0;
+  int updates_ = 0;
+  bool fast_medium_ = false;
+  bool keeping_up_ = false;
+};
