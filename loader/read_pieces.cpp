@@ -17,7 +17,8 @@ constexpr int64_t FastMediumFactor = 4;
 
 int64_t SteadyTicks() {
   LARGE_INTEGER now;
-  return QueryPerformanceCounter(&now) ? now.QuadPart : 0;
+  QueryPerformanceCounter(&now);  // cannot fail from Windows XP on
+  return now.QuadPart;
 }
 
 DecodingPieces::DecodingPieces(const ReadPieces& pieces, uint32_t chunk_size, bool lossy,

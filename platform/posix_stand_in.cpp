@@ -107,9 +107,11 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER new_po
 
 BOOL CloseHandle(HANDLE handle) { return close(DescriptorOf(handle)) == 0 ? TRUE : FALSE; }
 
+// The monotonic clock cannot fail given somewhere to write, as Windows'
+// counter cannot.
 BOOL QueryPerformanceCounter(PLARGE_INTEGER count) {
   timespec now;
-  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return FALSE;
+  clock_gettime(CLOCK_MONOTONIC, &now);
   count->QuadPart = LONGLONG{now.tv_sec} * 1000 * 1000 * 1000 + now.tv_nsec;
   return TRUE;
 }

@@ -44,16 +44,16 @@ constexpr uint32_t Least = DefaultReadPieces.least_while_decoding;
 TEST(DecodingPieces, ShrinkTowardTheEndByHalvesOrBySixthsOnceAReadWaits) {
   const struct {
     const char* medium;
-    bool lossy;
     Timing timing;
     uint32_t share;  // of what remains, toward the end
+    bool lossy;
   } cases[] = {
-      {"the decode the longer part", false, {10, 10, 0}, 2},
-      {"the decode keeping up", false, {10, 10, 5}, 6},
-      {"a fast medium whose first read waits", false, {1, 10, 5}, 6},
-      {"lossy, on a medium that looks fast", true, {1, 10, 0}, 2},
+      {"the decode the longer part", {10, 10, 0}, 2, false},
+      {"the decode keeping up", {10, 10, 5}, 6, false},
+      {"a fast medium whose first read waits", {1, 10, 5}, 6, false},
+      {"lossy, on a medium that looks fast", {1, 10, 0}, 2, true},
   };
-  for (const auto& [medium, lossy, timing, share] : cases) {
+  for (const auto& [medium, timing, share, lossy] : cases) {
     SCOPED_TRACE(medium);
     const std::vector<uint32_t> pieces = PiecesOf(Chunk, Chunk / 8, lossy, timing);
     uint32_t remaining = Chunk - Chunk / 8;
