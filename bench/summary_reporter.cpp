@@ -108,8 +108,8 @@ void SummaryReporter::PrintOtherEntries() const {
   }
 }
 
-void SummaryReporter::PrintCounters(const char* title, const char* kind, const char* first_header,
-                                    int first_width,
+void SummaryReporter::PrintCounters(const char* title, const char* kind,
+                                    const char* first_header, int first_width,
                                     const std::vector<CounterColumn>& columns) const {
   std::ostream& out = GetOutputStream();
   out << title;
@@ -168,36 +168,34 @@ void SummaryReporter::Finalize() {
   GetOutputStream() << "\nRan on processors " << AllowedProcessors() << "\n";
   PrintLoads();
   PrintOtherEntries();
-  PrintCounters(
-      "\nGetPictureInfoW from a file, each large picture in turn with the 64 x 64 one"
-      " (real time, us per call)\n",
-      bench_kind::InfoPaired, "picture", 18,
-      {{"large", bench_counter::InfoLargeMicroseconds, "%.2f", 11},
-       {"small", bench_counter::InfoSmallMicroseconds, "%.2f", 11},
-       {"large/small", bench_counter::InfoLargePerSmall, "%.2f", 12},
-       {"read KiB", bench_counter::InfoReadKibibytes, "%.2f", 9},
-       {"held KiB", bench_counter::InfoHeldKibibytes, "%.2f", 9}});
-  PrintCounters(
-      "\nGetPictureW from a file read at a throttled rate, against the load from memory"
-      " and the read alone, in turn (real time, ms per load; start: when the bytes"
-      " libwebp's decode waits for have arrived; after last: from the arrival of the last"
-      " byte a file load reads to its end; floor: the least file/longer can be"
-      " when the decode starts then; arrival: the least it can be when, besides, what"
-      " remains of the decode after each of 64 pieces needs bytes beyond it; per file"
-      " load, its reads, those that waited, the"
-      " ms they waited and the us of that by which their waits overran)\n",
-      bench_kind::Throttled, "picture/medium/MB per s", 34,
-      {{"file", bench_counter::ThrottledFileMilliseconds, "%.1f", 8},
-       {"memory", bench_counter::ThrottledMemoryMilliseconds, "%.1f", 8},
-       {"read", bench_counter::ThrottledReadMilliseconds, "%.1f", 8},
-       {"start", bench_counter::ThrottledStartMilliseconds, "%.1f", 7},
-       {"file/longer", bench_counter::ThrottledFilePerLonger, "%.3f", 12},
-       {"after last", bench_counter::ThrottledAfterLastByteMilliseconds, "%.1f", 11},
-       {"floor", bench_counter::ThrottledFloor, "%.3f", 6},
-       {"arrival", bench_counter::ThrottledArrivalFloor, "%.3f", 8},
-       {"reads", bench_counter::ThrottledReads, "%.0f", 6},
-       {"waits", bench_counter::ThrottledWaits, "%.0f", 6},
-       {"waited", bench_counter::ThrottledWaitedMilliseconds, "%.1f", 7},
-       {"overrun", bench_counter::ThrottledOverrunMicroseconds, "%.0f", 8}});
+  PrintCounters("\nGetPictureInfoW from a file, each large picture in turn with the 64 x 64 one"
+                " (real time, us per call)\n",
+                bench_kind::InfoPaired, "picture", 18,
+                {{"large", bench_counter::InfoLargeMicroseconds, "%.2f", 11},
+                 {"small", bench_counter::InfoSmallMicroseconds, "%.2f", 11},
+                 {"large/small", bench_counter::InfoLargePerSmall, "%.2f", 12},
+                 {"read KiB", bench_counter::InfoReadKibibytes, "%.2f", 9},
+                 {"held KiB", bench_counter::InfoHeldKibibytes, "%.2f", 9}});
+  PrintCounters("\nGetPictureW from a file read at a throttled rate, against the load from memory"
+                " and the read alone, in turn (real time, ms per load; start: when the bytes"
+                " libwebp's decode waits for have arrived; after last: from the arrival of the last"
+                " byte a file load reads to its end; floor: the least file/longer can be"
+                " when the decode starts then; arrival: the least it can be when, besides, what"
+                " remains of the decode after each of 64 pieces needs bytes beyond it; per file"
+                " load, its reads, those that waited, the"
+                " ms they waited and the us of that by which their waits overran)\n",
+                bench_kind::Throttled, "picture/medium/MB per s", 34,
+                {{"file", bench_counter::ThrottledFileMilliseconds, "%.1f", 8},
+                 {"memory", bench_counter::ThrottledMemoryMilliseconds, "%.1f", 8},
+                 {"read", bench_counter::ThrottledReadMilliseconds, "%.1f", 8},
+                 {"start", bench_counter::ThrottledStartMilliseconds, "%.1f", 7},
+                 {"file/longer", bench_counter::ThrottledFilePerLonger, "%.3f", 12},
+                 {"after last", bench_counter::ThrottledAfterLastByteMilliseconds, "%.1f", 11},
+                 {"floor", bench_counter::ThrottledFloor, "%.3f", 6},
+                 {"arrival", bench_counter::ThrottledArrivalFloor, "%.3f", 8},
+                 {"reads", bench_counter::ThrottledReads, "%.0f", 6},
+                 {"waits", bench_counter::ThrottledWaits, "%.0f", 6},
+                 {"waited", bench_counter::ThrottledWaitedMilliseconds, "%.1f", 7},
+                 {"overrun", bench_counter::ThrottledOverrunMicroseconds, "%.0f", 8}});
   PrintPeaks();
 }

@@ -49,9 +49,7 @@ void ThrottleReads(double bytes_per_second, enum ReadAhead rule) {
 
 unsigned long long BytesRead(void) { return delivered; }
 
-struct ThrottledReads ThrottledReadsSoFar(void) {
-  return throttled;
-}
+struct ThrottledReads ThrottledReadsSoFar(void) { return throttled; }
 
 double LastByteArrival(void) { return last_byte_arrival; }
 
