@@ -328,10 +328,8 @@ void RegisterLoads(const PluginEntries& plugin, const Subject& subject) {
 // and a slow card (20 MB/s), on both media.
 void RegisterThrottled(const PluginEntries& plugin, Subject& subject) {
   if (subject.start_bytes == 0) {
-    fprintf(stderr,
-            "webp-bench: libwebp's decoder does not start where %s's chunks say;"
-            " its throttled loads give no floor\n",
-            subject.picture.name.c_str());
+    fprintf(stderr, "webp-bench: libwebp's decoder does not start where %s's chunks say;"
+            " its throttled loads give no floor\n", subject.picture.name.c_str());
   }
   for (const Medium& medium : Media) {
     for (const int megabytes_per_second : {20, 110}) {
@@ -384,9 +382,9 @@ void RegisterDetection(const PluginEntries& plugin, const Bytes& webp_head) {
 // For the information alone: 256 MiB, sparse, whose only chunk behind the
 // VP8X claims 4 GiB; its answer is the canvas, from the first 38 bytes.
 Subject HostileSubject(const std::string& folder) {
-  Bytes head = {'R', 'I', 'F', 'F', 0xF6, 0xFF, 0xFF, 0xFF, 'W',  'E',  'B',  'P', 'V',
-                'P', '8', 'X', 10,  0,    0,    0,    0x10, 0,    0,    0,    36,  0,
-                0,   22,  0,   0,   'E',  'X',  'I',  'F',  0x00, 0xFF, 0xFF, 0xFF};
+  Bytes head = {'R', 'I', 'F', 'F', 0xF6, 0xFF, 0xFF, 0xFF, 'W', 'E', 'B', 'P',
+                'V', 'P', '8', 'X', 10,   0,    0,    0,    0x10, 0, 0, 0, 36, 0, 0, 22, 0, 0,
+                'E', 'X', 'I', 'F', 0x00, 0xFF, 0xFF, 0xFF};
   const std::string path = folder + "/hostile_256mib.webp";
   const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (file < 0 || write(file, head.data(), head.size()) != static_cast<ssize_t>(head.size()) ||
