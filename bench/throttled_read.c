@@ -51,13 +51,13 @@ unsigned long long BytesRead(void) { return delivered; }
 
 struct ThrottledReads ThrottledReadsSoFar(void) { return throttled; }
 
-double LastByteArrival(void) { return last_byte_arrival; }
-
 static double Now(void) {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
 }
+
+double SecondsSinceLastByte(void) { return Now() - last_byte_arrival; }
 
 static void SleepUntil(double seconds) {
   struct timespec until;

@@ -42,9 +42,8 @@ struct ThrottledReads {
 };
 struct ThrottledReads ThrottledReadsSoFar(void);
 
-// When the last byte of the last throttled read arrived, or will: seconds
-// on CLOCK_MONOTONIC, the clock of std::chrono::steady_clock.
-double LastByteArrival(void);
+// The seconds since the last byte of the last throttled read arrived.
+double SecondsSinceLastByte(void);
 
 #ifdef __cplusplus
 }

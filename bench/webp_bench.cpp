@@ -218,10 +218,7 @@ void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, cons
     const ThrottledReads after = ThrottledReadsSoFar();
     ThrottleReads(0, read_ahead);
     if (which == 0) {
-      after_last_byte +=
-          std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-              .count() -
-          LastByteArrival();
+      after_last_byte += SecondsSinceLastByte();
       file_reads.reads += after.reads - before.reads;
       file_reads.waits += after.waits - before.waits;
       file_reads.waited_seconds += after.waited_seconds - before.waited_seconds;
