@@ -31,7 +31,8 @@ DecodingPieces::DecodingPieces(const ReadPieces& pieces, uint32_t chunk_size, bo
       piece_(lossy ? std::min(pieces.first_lossy_while_decoding, planned_) : planned_) {}
 
 void DecodingPieces::Updated(int64_t ticks) {
-  if (updates_++ == 0) fast_medium_ = !lossy_ && ticks > FastMediumFactor * headers_ticks_;
+  if (first_update_) fast_medium_ = !lossy_ && ticks > FastMediumFactor * headers_ticks_;
+  first_update_ = false;
   last_update_ = ticks;
 }
 

@@ -77,7 +77,7 @@ class DecodingPieces {
   const int64_t headers_ticks_;
   uint32_t piece_;
   int64_t last_update_ = 0;
-  int updates_ = 0;
+  bool first_update_ = true;
   bool fast_medium_ = false;
   bool keeping_up_ = false;
 };
