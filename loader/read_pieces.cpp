@@ -10,8 +10,9 @@ namespace {
 // A read that took over this share of the update before it waited for the
 // medium.
 constexpr int64_t WaitingShare = 8;
-// A first update over this many times the headers' reading: a fast medium.
-constexpr int64_t FastMediumFactor = 4;
+// A first update over this many sixteenths of the headers' reading: a
+// medium faster than the decode, by about that ratio.
+constexpr int64_t FasterMediumSixteenths = 20;
 
 }  // namespace
 
@@ -31,15 +32,25 @@ DecodingPieces::DecodingPieces(const ReadPieces& pieces, uint32_t chunk_size, bo
       piece_(lossy ? std::min(pieces.first_lossy_while_decoding, planned_) : planned_) {}
 
 void DecodingPieces::Updated(int64_t ticks) {
-  if (first_update_) fast_medium_ = !lossy_ && ticks > FastMediumFactor * headers_ticks_;
+  if (first_update_ && !lossy_) {
+    // The first update over the headers' reading, in sixteenths, at most 2.
+    int64_t ratio = 0;
+    if (ticks > 2 * headers_ticks_) {
+      ratio = 32;
+    } else if (headers_ticks_ > 0) {
+      ratio = ticks * 16 / headers_ticks_;
+    }
+    if (ratio >= FasterMediumSixteenths) growth_ = static_cast<uint32_t>(ratio);
+  }
   first_update_ = false;
   last_update_ = ticks;
 }
 
 uint32_t DecodingPieces::Next(uint32_t remaining) {
-  if (fast_medium_) {
+  if (growth_ != 0) {
     const uint32_t piece = std::min(piece_, remaining);
-    piece_ = std::min(piece_, pieces_.most_while_decoding) * 2;
+    piece_ = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{piece_} * growth_ / 16,
+                                                      2 * uint64_t{pieces_.most_while_decoding}));
     return piece;
   }
   const uint32_t share = remaining / (keeping_up_ ? 6 : 2);
@@ -52,6 +63,6 @@ uint32_t DecodingPieces::Next(uint32_t remaining) {
 void DecodingPieces::Read(int64_t ticks) {
   if (keeping_up_ || ticks * WaitingShare <= last_update_) return;
   keeping_up_ = true;
-  fast_medium_ = false;
+  growth_ = 0;
   piece_ = std::min(piece_, planned_);
 }

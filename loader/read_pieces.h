@@ -50,13 +50,17 @@ inline constexpr ReadPieces DefaultReadPieces = {InfoHeadSize, 64 * 1024, 64 * 1
 //   decodes it only once all of it is in: toward the end the pieces then
 //   shrink to a sixth of what remains, each about as long to arrive as the
 //   one before it takes to decode.
-// - A lossless still whose first update took over 4 times as long as the
-//   reading of its headers is on a medium far faster than its decode (the
-//   system's cache, a fast disk): until a read waits, its pieces double
-//   from the plan up to twice the most while decoding, and the last takes
-//   what remains, so that its decoder redoes rows at a few updates rather
-//   than at some twenty. On a medium about as fast as the decode, pieces
-//   that grew would keep it waiting for bytes it could have decoded.
+// - A lossless still whose first update took over 1.25 times as long as
+//   the reading of its headers is on a medium faster than its decode by
+//   about that ratio (the system's cache, a fast disk): until a read
+//   waits, its pieces grow from the plan by that ratio, at most doubling,
+//   up to twice the most while decoding, and the last takes what remains,
+//   so that its decoder redoes rows at fewer updates than some twenty. The
+//   medium reads on while a piece decodes, so the next, that much larger,
+//   is there when it is asked for. The ratio errs low: the headers'
+//   reading includes their decode. On a medium about as fast as the
+//   decode, pieces that grew would keep it waiting for bytes it could have
+//   decoded.
 class DecodingPieces {
  public:
   // chunk_size: the image chunk's; headers_ticks: how long the reading of
@@ -78,6 +82,6 @@ class DecodingPieces {
   uint32_t piece_;
   int64_t last_update_ = 0;
   bool first_update_ = true;
-  bool fast_medium_ = false;
+  uint32_t growth_ = 0;  // sixteenths by which the pieces grow; 0: they do not
   bool keeping_up_ = false;
 };

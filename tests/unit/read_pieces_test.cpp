@@ -1,7 +1,7 @@
 // The pieces a still is read in while it decodes follow how long its reads
 // and updates take: a sixteenth of the chunk shrinking by halves toward the
 // end, by sixths once a read has waited for the medium, and pieces that
-// double where the medium is far faster than the decode.
+// grow where the medium is faster than the decode.
 #include "loader/read_pieces.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +49,7 @@ TEST(DecodingPieces, ShrinkTowardTheEndByHalvesOrBySixthsOnceAReadWaits) {
     bool lossy;
   } cases[] = {
       {"the decode the longer part", {10, 10, 0}, 2, false},
+      {"a medium a little faster than the decode", {10, 12, 0}, 2, false},
       {"the decode keeping up", {10, 10, 5}, 6, false},
       {"a fast medium whose first read waits", {1, 10, 5}, 6, false},
       {"lossy, on a medium that looks fast", {1, 10, 0}, 2, true},
@@ -72,25 +73,37 @@ TEST(DecodingPieces, ShrinkTowardTheEndByHalvesOrBySixthsOnceAReadWaits) {
   }
 }
 
-// On a medium far faster than the decode (the system's cache), a lossless
-// still's pieces double from the sixteenth up to twice the most while
-// decoding, the last taking what remains: a handful of updates instead of
-// some twenty, on a small chunk and on one of 24 MB.
-TEST(DecodingPieces, DoubleOnAFastMediumUntilAReadWaits) {
+// On a medium faster than the decode, a lossless still's pieces grow from
+// the sixteenth by the first update's length over the headers' reading, by
+// at most twice, up to twice the most while decoding, the last taking what
+// remains: a handful of updates instead of some twenty, on a small chunk
+// and on one of 24 MB.
+TEST(DecodingPieces, GrowOnAMediumFasterThanTheDecodeUntilAReadWaits) {
   constexpr uint32_t Most = 2 * DefaultReadPieces.most_while_decoding;
-  for (const uint32_t chunk : {Chunk, 24'000'000u}) {
-    SCOPED_TRACE(chunk);
-    const uint32_t planned = std::min(chunk / 16, DefaultReadPieces.most_while_decoding);
-    const std::vector<uint32_t> pieces = PiecesOf(chunk, chunk / 8, false, {1, 10, 0});
-    const std::vector<uint32_t> halves = PiecesOf(chunk, chunk / 8, false, {10, 10, 0});
-    ASSERT_GE(pieces.size(), 2u);
-    EXPECT_LT(pieces.size() * 2, halves.size());
-    uint32_t expected = planned;
-    for (size_t at = 0; at + 1 < pieces.size(); ++at) {
-      EXPECT_EQ(pieces[at], expected) << "piece " << at + 1;
-      expected = std::min(expected * 2, Most);
+  const struct {
+    const char* medium;
+    Timing timing;
+    uint32_t growth;  // in sixteenths
+  } cases[] = {
+      {"far faster (the system's cache)", {1, 10, 0}, 32},
+      {"half as fast again", {8, 12, 0}, 24},
+      {"a quarter faster", {16, 20, 0}, 20},
+  };
+  for (const auto& [medium, timing, growth] : cases) {
+    for (const uint32_t chunk : {Chunk, 24'000'000u}) {
+      SCOPED_TRACE(testing::Message() << medium << ", chunk " << chunk);
+      const uint32_t planned = std::min(chunk / 16, DefaultReadPieces.most_while_decoding);
+      const std::vector<uint32_t> pieces = PiecesOf(chunk, chunk / 8, false, timing);
+      const std::vector<uint32_t> halves = PiecesOf(chunk, chunk / 8, false, {10, 10, 0});
+      ASSERT_GE(pieces.size(), 2u);
+      EXPECT_LT(pieces.size() * 2, halves.size());
+      uint32_t expected = planned;
+      for (size_t at = 0; at + 1 < pieces.size(); ++at) {
+        EXPECT_EQ(pieces[at], expected) << "piece " << at + 1;
+        expected = std::min(static_cast<uint32_t>(uint64_t{expected} * growth / 16), Most);
+      }
+      EXPECT_LE(pieces.back(), expected) << "the rest";
     }
-    EXPECT_LE(pieces.back(), expected) << "the rest";
   }
 }
 
