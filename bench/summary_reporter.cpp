@@ -181,8 +181,9 @@ void SummaryReporter::Finalize() {
                 " libwebp's decode waits for have arrived; after last: from the arrival of the last"
                 " byte a file load reads to its end; floor: the least file/longer can be"
                 " when the decode starts then; arrival: the least it can be when, besides, what"
-                " remains of the decode after each of 64 pieces needs bytes beyond it; per file"
-                " load, its reads, those that waited, the"
+                " remains of the decode after each of 64 pieces needs bytes beyond it; over:"
+                " file/longer less arrival, in each repetition; per file load, its reads, those"
+                " that waited, the"
                 " ms they waited and the us of that by which their waits overran)\n",
                 bench_kind::Throttled, "picture/medium/MB per s", 34,
                 {{"file", bench_counter::ThrottledFileMilliseconds, "%.1f", 8},
@@ -193,6 +194,7 @@ void SummaryReporter::Finalize() {
                  {"after last", bench_counter::ThrottledAfterLastByteMilliseconds, "%.1f", 11},
                  {"floor", bench_counter::ThrottledFloor, "%.3f", 6},
                  {"arrival", bench_counter::ThrottledArrivalFloor, "%.3f", 8},
+                 {"over", bench_counter::ThrottledOverFloor, "%+.3f", 7},
                  {"reads", bench_counter::ThrottledReads, "%.0f", 6},
                  {"waits", bench_counter::ThrottledWaits, "%.0f", 6},
                  {"waited", bench_counter::ThrottledWaitedMilliseconds, "%.1f", 7},
