@@ -40,9 +40,9 @@ constexpr const char* InfoHeldKibibytes = "held_KiB";  // the heap's peak during
 // Of the throttled benchmark: ms per load; when the bytes libwebp's decode
 // waits for have arrived at the rate; the file load over the longer of the
 // read alone and the load from memory, and the least that ratio can be when
-// the decode starts then; the file load's ratio over the higher of the two
-// floors, taken in each repetition, so that the median pairs the ratio with
-// the floor of its own loads; per file load, its reads, those that waited,
+// the decode starts then; how far that ratio lies above the higher of the
+// two floors, taken in each repetition, so that the median pairs the ratio
+// with the floor of its own loads; per file load, its reads, those that waited,
 // how long they waited, and how much of that their waits overran.
 constexpr const char* ThrottledFileMilliseconds = "file_ms";
 constexpr const char* ThrottledMemoryMilliseconds = "memory_ms";

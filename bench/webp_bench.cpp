@@ -241,9 +241,10 @@ void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, cons
     state.counters[bench_counter::ThrottledFloor] = std::max(read, start + memory) / longer;
   }
   if (!progress.empty()) {
-    const double arrival = ArrivalFloorSeconds(progress, subject.start_bytes, rate, memory);
-    state.counters[bench_counter::ThrottledArrivalFloor] = std::max(read, arrival) / longer;
-    state.counters[bench_counter::ThrottledOverFloor] = (file - std::max(read, arrival)) / longer;
+    const double arrival =
+        std::max(read, ArrivalFloorSeconds(progress, subject.start_bytes, rate, memory));
+    state.counters[bench_counter::ThrottledArrivalFloor] = arrival / longer;
+    state.counters[bench_counter::ThrottledOverFloor] = (file - arrival) / longer;
   }
   state.counters[bench_counter::ThrottledReads] = static_cast<double>(file_reads.reads) / loads;
   state.counters[bench_counter::ThrottledWaits] = static_cast<double>(file_reads.waits) / loads;
