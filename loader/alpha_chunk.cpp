@@ -22,25 +22,13 @@ struct Payload {
 };
 
 // The ALPH chunk that libwebp's header reading takes (ParseOptionalChunks)
-// for a lossy image chunk: the last one among the chunks ahead of it, after
-// the RIFF header and the VP8X chunk, or from the start of a frame's chunks.
-// None where the image chunk is lossless: its alpha is its own.
+// for a lossy image chunk: the last one among the chunks ahead of it. The
+// data is a still's or a frame's own chunks, which start with the alpha
+// chunk or the image chunk, or a bare bitstream, which has none.
 Payload AlphaChunk(const uint8_t* data, size_t size) {
-  size_t at = 0;
-  if (size >= MinimumWebpSize && HasWebpSignature(data)) {
-    at = RiffHeaderSize + Vp8xChunkSize;
-    if (!IsChunkTag(data + RiffHeaderSize, "VP8X") || size < at) return {};
-  }
-  Payload alpha;
-  while (size - at >= ChunkHeaderSize && !IsImageChunk(data + at)) {
-    const uint32_t chunk_size = Le32(data + at + ChunkTagSize);
-    const uint64_t on_disk = (uint64_t{ChunkHeaderSize} + chunk_size + 1) & ~uint64_t{1};
-    if (on_disk > size - at) return {};
-    if (IsChunkTag(data + at, "ALPH")) alpha = {data + at + ChunkHeaderSize, chunk_size};
-    at += on_disk;
-  }
-  const bool lossy = size - at >= ChunkTagSize && IsChunkTag(data + at, "VP8 ");
-  return lossy ? alpha : Payload{};
+  StillChunks chunks;
+  if (!FindStillChunks(data, size, 0, &chunks) || chunks.alpha_size() == 0) return {};
+  return {data + chunks.alpha_at + ChunkHeaderSize, Le32(data + chunks.alpha_at + ChunkTagSize)};
 }
 
 void Put32(uint8_t* at, uint32_t value) {

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 // What libwebp's claim to have run out of memory decoding the lossy
-// bitstream at data (a RIFF file, or an animation frame's ALPH and VP8
+// bitstream at data (a still's or an animation frame's own ALPH and VP8
 // chunks) of width x height pixels stands for: VP8_STATUS_BITSTREAM_ERROR
 // where the alpha chunk libwebp decodes is damaged (too short, a header byte
 // libwebp refuses, raw alpha short of the picture, or lossless alpha whose

@@ -8,24 +8,12 @@
 
 namespace {
 
-HANDLE OpenFile(const char16_t* path) {
-  return CreateFileW(AsWideText(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-}
-
-// Moves the file's position to offset.
-bool MoveTo(HANDLE handle, uint32_t offset) {
-  LARGE_INTEGER position;
-  position.QuadPart = offset;
-  return SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) != FALSE;
-}
-
-// Room for needed bytes, keeping what is held: the room doubles, up to most,
-// so that a buffer filled a piece at a time grows a few times only and never
-// far beyond what it holds.
-ResultCode MakeRoom(FileReading* reading, uint32_t needed, uint32_t most) {
+// Room for needed bytes, keeping what is held: twice the room there was, at
+// least what is needed, and no more than the bound unless more is needed.
+ResultCode MakeRoom(FileReading* reading, uint32_t needed) {
   if (needed <= reading->capacity && reading->read.owned != nullptr) return Success;
   const uint64_t doubled = uint64_t{2} * reading->capacity;
+  const uint32_t most = std::max(needed, reading->bound);
   const auto capacity =
       static_cast<uint32_t>(std::min<uint64_t>(most, std::max<uint64_t>(needed, doubled)));
   void* buffer =
@@ -39,17 +27,23 @@ ResultCode MakeRoom(FileReading* reading, uint32_t needed, uint32_t most) {
   return Success;
 }
 
-// Opens a file closed before, at the position where its reading stopped.
-ResultCode Reopen(FileReading* reading) {
-  reading->handle = OpenFile(reading->path);
-  if (reading->handle == INVALID_HANDLE_VALUE) return FileError;
-  return MoveTo(reading->handle, reading->at + reading->read.size) ? Success : FileError;
+// One ReadFile of count bytes at the file's position into bytes; a read
+// that delivers fewer has found the file's end.
+ResultCode ReadHere(FileReading* reading, uint32_t count, uint8_t* bytes, uint32_t* delivered) {
+  DWORD got = 0;
+  if (!ReadFile(reading->handle, bytes, count, &got, nullptr)) return FileError;
+  *delivered = got;
+  reading->position += got;
+  if (got < count) reading->size = reading->position;
+  return Success;
 }
 
 }  // namespace
 
 ResultCode OpenReading(const char16_t* path, FileReading* reading) {
-  HANDLE handle = OpenFile(path);
+  HANDLE handle =
+      CreateFileW(AsWideText(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FileError;
 
   DWORD size_high = 0;
@@ -62,16 +56,20 @@ ResultCode OpenReading(const char16_t* path, FileReading* reading) {
     CloseHandle(handle);
     return OutOfMemory;
   }
-  *reading = FileReading{path, handle, size, 0, MemorySource(nullptr, 0), 0};
+  *reading = FileReading{handle, size, 0, 0, MemorySource(nullptr, 0), 0, size};
   return Success;
 }
 
+uint32_t HeldAtFileEnd(const FileReading& reading) {
+  const uint32_t left = reading.size > reading.position ? reading.size - reading.position : 0;
+  return reading.read.size + left;
+}
+
 ResultCode ReadOn(FileReading* reading, uint32_t count) {
-  const uint32_t left = reading->size > reading->at ? reading->size - reading->at : 0;
-  count = std::min(count, left);
+  count = std::min(count, HeldAtFileEnd(*reading));
   // A buffer, with its zero tail, even where nothing is left to read.
   if (reading->read.owned == nullptr) {
-    const ResultCode room = MakeRoom(reading, std::min(count, MostReadAtOnce), count);
+    const ResultCode room = MakeRoom(reading, std::min(count, MostReadAtOnce));
     if (room != Success) return room;
     memset(reading->read.owned, 0, FileTailSize);
   }
@@ -81,37 +79,44 @@ ResultCode ReadOn(FileReading* reading, uint32_t count) {
     // asked then reads on furthest while the bytes are decoded.
     const uint32_t rest = (count - held) % MostReadAtOnce;
     const uint32_t piece = rest != 0 ? rest : MostReadAtOnce;
-    ResultCode result = MakeRoom(reading, held + piece, count);
-    if (result == Success && reading->handle == INVALID_HANDLE_VALUE) result = Reopen(reading);
-    if (result != Success) return result;
+    const ResultCode room = MakeRoom(reading, held + piece);
+    if (room != Success) return room;
     auto* buffer = static_cast<uint8_t*>(reading->read.owned);
-    DWORD delivered = 0;
-    if (!ReadFile(reading->handle, buffer + held, piece, &delivered, nullptr)) return FileError;
+    uint32_t delivered = 0;
+    const ResultCode read = ReadHere(reading, piece, buffer + held, &delivered);
+    if (read != Success) return read;
     reading->read.size = held + delivered;
     memset(buffer + reading->read.size, 0, FileTailSize);
-    if (delivered < piece) {
-      reading->size = reading->at + reading->read.size;
-      break;
-    }
+    if (delivered < piece) break;
   }
   return Success;
 }
 
+ResultCode MoveTo(FileReading* reading, uint32_t offset) {
+  if (offset == reading->position) return Success;
+  LARGE_INTEGER position;
+  position.QuadPart = offset;
+  if (SetFilePointerEx(reading->handle, position, nullptr, FILE_BEGIN) == FALSE) return FileError;
+  reading->position = offset;
+  return Success;
+}
+
 ResultCode ReadAt(FileReading* reading, uint32_t offset, uint32_t count) {
-  const bool there = offset == reading->at + reading->read.size;
   reading->at = offset;
   reading->read.size = 0;
   const uint32_t left = reading->size > offset ? reading->size - offset : 0;
-  const uint32_t wanted = std::min(count, left);
-  const ResultCode room = MakeRoom(reading, wanted, wanted);
-  if (room != Success) return room;
-  if (!there && !MoveTo(reading->handle, offset)) return FileError;
-  const ResultCode read = ReadOn(reading, count);
+  const ResultCode room = MakeRoom(reading, std::min(count, left));
+  ResultCode read = room == Success ? MoveTo(reading, offset) : room;
+  if (read == Success) read = ReadOn(reading, count);
   if (read != Success) reading->read.size = 0;
   return read;
 }
 
-ResultCode ReadToEnd(FileReading* reading) { return ReadOn(reading, reading->size); }
+ResultCode PeekAt(FileReading* reading, uint32_t offset, uint32_t count, uint8_t* bytes,
+                  uint32_t* delivered) {
+  const ResultCode moved = MoveTo(reading, offset);
+  return moved == Success ? ReadHere(reading, count, bytes, delivered) : moved;
+}
 
 void CloseReading(FileReading* reading) {
   if (reading->handle == INVALID_HANDLE_VALUE) return;

@@ -1,5 +1,5 @@
-// A file read for a load: opened, its size queried, and read into one heap
-// buffer that grows with what is read, in reads of a bounded size.
+// A file read for a load: opened once, its size queried, and read into one
+// heap buffer that grows with what is read, in reads of a bounded size.
 #pragma once
 
 #include <cstdint>
@@ -13,15 +13,19 @@
 constexpr uint32_t MostReadAtOnce = 2 * 1024 * 1024;
 
 // A file, open for reading or closed once what a load needs of it is read,
-// and what has been read of it: bytes from one offset on (from the start,
-// unless a read was made elsewhere), FileTailSize zero bytes behind them.
+// and what has been read of it, FileTailSize zero bytes behind the bytes
+// held. Reads append what the file holds from its position on; a load that
+// moves the position between reads holds runs of the file side by side.
 struct FileReading {
-  const char16_t* path;  // to open it again, should a load need more of it after all
-  HANDLE handle;         // INVALID_HANDLE_VALUE while closed
-  uint32_t size;         // as queried when it was opened, or where a read found it ends
-  uint32_t at;           // the offset of the first byte held
-  SourceData read;       // the bytes held
-  uint32_t capacity;     // the buffer's room, the tail not counted
+  HANDLE handle;      // INVALID_HANDLE_VALUE once closed
+  uint32_t size;      // as queried when it was opened, or where a read found it ends
+  uint32_t position;  // the offset of the next byte a read delivers
+  uint32_t at;        // the offset of the first byte held, while they are one run from there
+  SourceData read;    // the bytes held
+  uint32_t capacity;  // the buffer's room, the tail not counted
+  // What the load will hold in all, as far as it knows (the file's size
+  // until it knows better): the buffer doubles toward it, never past it.
+  uint32_t bound;
 };
 
 // Opens the file at path and queries its size; nothing is read or allocated.
@@ -31,24 +35,32 @@ struct FileReading {
 // it reads. On failure nothing is held.
 ResultCode OpenReading(const char16_t* path, FileReading* reading);
 
-// Reads on from the end of what is held until count bytes are held, never
-// past the file's size, growing the buffer as the bytes come. A read that
-// delivers fewer bytes than asked has found the file's end: a file that
-// shrank since its size was queried is the bytes delivered. A closed file is
-// opened again (with the same arguments) and read on where it was left.
-// OutOfMemory when the buffer cannot grow, FileError when an open, a move or
-// a read fails; what was held is kept either way.
+// What the buffer holds once the file is read on to its end.
+uint32_t HeldAtFileEnd(const FileReading& reading);
+
+// Reads on from the file's position until count bytes are held, never past
+// the file's end, growing the buffer as the bytes come: its room doubles
+// toward the bound, so that a buffer filled a piece at a time is moved a few
+// times only. A read that delivers fewer bytes than asked has found the
+// file's end: a file that shrank since its size was queried is the bytes
+// delivered. OutOfMemory when the buffer cannot grow, FileError when a read
+// fails; what was held is kept either way.
 ResultCode ReadOn(FileReading* reading, uint32_t count);
 
+// Moves the file's position to offset, unless it is there. FileError when
+// the move fails.
+ResultCode MoveTo(FileReading* reading, uint32_t offset);
+
 // Reads count bytes from offset (fewer where the file ends) in place of what
-// is held, moving the file's position there unless it is there. OutOfMemory
-// when the room cannot be had; FileError when the move or the read fails; on
-// failure nothing is held.
+// is held. OutOfMemory when the room cannot be had; FileError when the move
+// or the read fails; on failure nothing is held.
 ResultCode ReadAt(FileReading* reading, uint32_t offset, uint32_t count);
 
-// Reads the rest of the file, to its size, when what is held starts at its
-// start.
-ResultCode ReadToEnd(FileReading* reading);
+// Reads count bytes from offset into bytes, outside the buffer, what is held
+// staying as it is; *delivered: how many the file had there. FileError when
+// the move or the read fails.
+ResultCode PeekAt(FileReading* reading, uint32_t offset, uint32_t count, uint8_t* bytes,
+                  uint32_t* delivered);
 
 // Closes the file if it is open; the bytes held stay in reading->read, which
 // owns them.

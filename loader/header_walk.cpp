@@ -34,18 +34,22 @@ class Walker {
   // stay valid until the next fetch.
   const uint8_t* Fetch(uint32_t offset, uint32_t count) {
     const uint32_t end = offset + count;
-    if (!Holds(offset, end)) {
-      if (reads_ == WalkReads::FromStart) {
-        // Twice what is held may pass 4 GiB: it is bounded by the size first.
-        const uint64_t doubled = uint64_t{2} * reading_->read.size;
-        const uint64_t wanted = doubled > end ? doubled : end;
-        read_ = ReadOn(reading_, wanted < size_ ? static_cast<uint32_t>(wanted) : size_);
-      } else {
-        read_ = ReadAt(reading_, offset, InfoHeadSize);
-      }
+    if (Holds(offset, end)) return reading_->read.data + (offset - reading_->at);
+    if (reads_ == WalkReads::InPlace) {
+      read_ = ReadAt(reading_, offset, InfoHeadSize);
       if (read_ != Success || !Holds(offset, end)) return nullptr;
+      return reading_->read.data + (offset - reading_->at);
     }
-    return reading_->read.data + (offset - reading_->at);
+    if (offset >= peeked_at_ && end <= peeked_at_ + peeked_size_) {
+      return peeked_ + (offset - peeked_at_);
+    }
+    peeked_size_ = 0;
+    uint32_t delivered = 0;
+    read_ = PeekAt(reading_, offset, count, peeked_, &delivered);
+    if (read_ != Success || delivered < count) return nullptr;
+    peeked_at_ = offset;
+    peeked_size_ = count;
+    return peeked_;
   }
 
   // How a walk whose fetch gave nothing ends.
@@ -63,7 +67,13 @@ class Walker {
   WalkReads reads_;
   uint32_t size_;
   ResultCode read_ = Success;
+  // What the last peek read: the most the walk looks at in one fetch is the
+  // RIFF header and the chunk header after it.
+  uint8_t peeked_[RiffHeaderSize + ChunkHeaderSize];
+  uint32_t peeked_at_ = 0;
+  uint32_t peeked_size_ = 0;
 };
+static_assert(RiffHeaderSize + ChunkHeaderSize >= ChunkHeaderSize + Vp8FrameHeaderSize);
 
 // What the VP8X chunk of an extended file says.
 struct Canvas {
@@ -82,18 +92,24 @@ WalkEnd CanvasAnswer(const Canvas& canvas, bool alpha_chunk, WebPBitstreamFeatur
   return Accepted;
 }
 
-// libwebp's reading of the frame header (VP8GetInfo, VP8LGetInfo): it
-// depends on the header's first bytes, on there being at least that many,
-// and for VP8 on the chunk's size, and on nothing else. So libwebp reads it
-// here from a bare chunk of those bytes, tagged as the data is.
-bool ReadFrameHeader(bool lossless, uint32_t chunk_size, const uint8_t* frame,
-                     WebPBitstreamFeatures* image) {
-  uint8_t chunk[ChunkHeaderSize + Vp8FrameHeaderSize];
+// An image chunk's header and the first bytes of its frame header, which
+// are all that libwebp's reading of the frame header (VP8GetInfo,
+// VP8LGetInfo) and StillHeadersRead depend on, besides there being that
+// many.
+struct FrameHead {
+  uint8_t bytes[ChunkHeaderSize + Vp8FrameHeaderSize];
+  uint32_t size;
+};
+
+FrameHead MakeFrameHead(bool lossless, uint32_t chunk_size, const uint8_t* frame) {
   const uint32_t header = lossless ? Vp8lFrameHeaderSize : Vp8FrameHeaderSize;
-  memcpy(chunk, lossless ? "VP8L" : "VP8 ", ChunkTagSize);
-  for (int i = 0; i < 4; ++i) chunk[ChunkTagSize + i] = static_cast<uint8_t>(chunk_size >> (8 * i));
-  memcpy(chunk + ChunkHeaderSize, frame, header);
-  return WebPGetFeatures(chunk, ChunkHeaderSize + header, image) == VP8_STATUS_OK;
+  FrameHead head{{}, ChunkHeaderSize + header};
+  memcpy(head.bytes, lossless ? "VP8L" : "VP8 ", ChunkTagSize);
+  for (int i = 0; i < 4; ++i) {
+    head.bytes[ChunkTagSize + i] = static_cast<uint8_t>(chunk_size >> (8 * i));
+  }
+  memcpy(head.bytes + ChunkHeaderSize, frame, header);
+  return head;
 }
 
 // One walk, as libwebp's ParseHeadersInternal goes with no header structure
@@ -108,8 +124,11 @@ WalkEnd Walk(Walker* walk, WebPBitstreamFeatures* features, WebpLayout* layout) 
   const uint32_t riff_size = Le32(head + ChunkTagSize);
   if (riff_size < ChunkTagSize + ChunkHeaderSize || riff_size > MaxChunkPayload) return Refused;
 
+  const uint64_t riff_end = RiffEnd(head);
+  layout->riff_end = riff_end;
   Canvas canvas;
   bool alpha_chunk = false;
+  StillChunks still;
   uint32_t image_at = RiffHeaderSize;
   // The image chunk's header, or the first bytes of a bare bitstream straight
   // after the RIFF header whose size is all the data's; held by the last fetch.
@@ -144,12 +163,16 @@ WalkEnd Walk(Walker* walk, WebPBitstreamFeatures* features, WebpLayout* layout) 
       if (chunk == nullptr) return walk->Stopped();
       const uint32_t chunk_size = Le32(chunk + ChunkTagSize);
       if (chunk_size > MaxChunkPayload) return Refused;
-      const uint32_t on_disk = (ChunkHeaderSize + chunk_size + 1) & ~1u;
+      const auto on_disk = static_cast<uint32_t>(PaddedChunkSize(chunk_size));
       total += on_disk;
       if (total > riff_size) return Refused;
       if (IsImageChunk(chunk)) break;
       if (size - at < on_disk) return CanvasAnswer(canvas, alpha_chunk, features);
-      alpha_chunk = alpha_chunk || IsChunkTag(chunk, "ALPH");
+      if (IsChunkTag(chunk, "ALPH")) {
+        alpha_chunk = true;
+        still.alpha_at = at;
+        still.alpha_end = uint64_t{at} + on_disk;
+      }
       at += on_disk;
     }
     image_at = at;
@@ -175,8 +198,11 @@ WalkEnd Walk(Walker* walk, WebPBitstreamFeatures* features, WebpLayout* layout) 
   }
   const uint8_t* frame = walk->Fetch(frame_at, header);
   if (frame == nullptr) return walk->Stopped();
+  // libwebp reads the frame header so from a bare chunk of those bytes,
+  // tagged as the data is.
+  const FrameHead frame_head = MakeFrameHead(lossless, chunk_size, frame);
   WebPBitstreamFeatures image;
-  if (!ReadFrameHeader(lossless, chunk_size, frame, &image)) return Refused;
+  if (WebPGetFeatures(frame_head.bytes, frame_head.size, &image) != VP8_STATUS_OK) return Refused;
   if (canvas.found && (canvas.width != image.width || canvas.height != image.height))
     return Refused;
   features->width = image.width;
@@ -186,8 +212,15 @@ WalkEnd Walk(Walker* walk, WebPBitstreamFeatures* features, WebpLayout* layout) 
   const bool frame_alpha =
       canvas.found && !lossless ? (canvas.flags & AlphaFlag) != 0 : image.has_alpha != 0;
   features->has_alpha = frame_alpha || alpha_chunk;
-  *layout = tagged ? WebpLayout{WebpLayout::Kind::Still, image_at}
-                   : WebpLayout{WebpLayout::Kind::BareBitstream, 0};
+  if (!tagged) {
+    layout->kind = WebpLayout::Kind::BareBitstream;
+    return Accepted;
+  }
+  if (lossless) still.alpha_at = still.alpha_end = 0;  // its alpha is its own
+  still.image_at = image_at;
+  still.image_end = uint64_t{image_at} + ChunkHeaderSize + chunk_size;
+  *layout = WebpLayout{WebpLayout::Kind::Still, riff_end, still,
+                       image_at + StillHeadersRead(frame_head.bytes, 0)};
   return Accepted;
 }
 
@@ -198,7 +231,7 @@ ResultCode WalkToFeatures(FileReading* reading, WalkReads reads, WebPBitstreamFe
   for (;;) {
     Walker walk(reading, reads);
     *features = WebPBitstreamFeatures{};
-    WebpLayout found{WebpLayout::Kind::BareBitstream, 0};
+    WebpLayout found{WebpLayout::Kind::BareBitstream, 0, {}, 0};
     const WalkEnd end = Walk(&walk, features, &found);
     if (layout != nullptr) *layout = found;
     // A walk that found the file shorter starts again, also where it went

@@ -9,19 +9,20 @@
 #include <cstdint>
 
 #include "loader/file_reading.h"
+#include "loader/webp_container.h"
 #include "protocol/host_types.h"
 
 // How the walk reads the bytes it looks at.
 enum class WalkReads {
-  // On from the file's start, what is held staying the file's first bytes,
-  // each read asking for what the walk needs or twice what is held,
-  // whichever is more: for a picture load, which needs the file from its
-  // start anyway.
-  FromStart,
   // One read of InfoHeadSize bytes where the walk looks next, in place of
   // what is held, the file's position moved past what it steps over: for an
   // information load, which needs only the headers.
   InPlace,
+  // What is held (a picture load's head) stays; the bytes beyond it are
+  // read where they lie, just those the walk looks at, into the walk's own
+  // few bytes: for a picture load, which goes on to read the chunks it
+  // decodes.
+  Peek,
 };
 
 // Where the answer came from, for a load that goes on to the picture.
@@ -33,7 +34,9 @@ struct WebpLayout {
     BareBitstream,  // a bitstream straight after the RIFF header, its size all the data's
   };
   Kind kind;
-  uint32_t image_chunk_at;  // for a Still, where its chunk's header lies
+  uint64_t riff_end;   // as the RIFF header says
+  StillChunks still;   // for a Still, its own chunks
+  uint64_t headers_at;  // for a Still, where libwebp first reads its headers (StillHeadersRead)
 };
 
 // The gate (a RIFF/WEBP signature and at least MinimumWebpSize bytes) and

@@ -22,6 +22,30 @@ ResultCode ReadFeatures(const SourceData& source, WebPBitstreamFeatures* feature
   return AnswerForStatus(WebPGetFeatures(source.data, source.size, features));
 }
 
+// The bytes libwebp decodes the picture from: a still's own chunks (the
+// ALPH chunk it takes and the image chunk), or all of the data for an
+// animation, whose demuxer validates the whole container, and for a bare
+// bitstream straight after the RIFF header, whose length is the data's.
+// BrokenData where the RIFF chunk ends past the data (libwebp refuses a
+// file cut short) or the image chunk does not lie whole within it.
+ResultCode PictureBytes(const SourceData& source, const WebPBitstreamFeatures& features,
+                        SourceData* picture) {
+  *picture = source;
+  const uint8_t* const first_chunk = source.data + RiffHeaderSize;
+  const bool extended = IsChunkTag(first_chunk, "VP8X");
+  if (features.has_animation || !(extended || IsImageChunk(first_chunk))) return Success;
+  if (RiffEnd(source.data) > source.size) return BrokenData;
+  StillChunks chunks;
+  const size_t chunks_at = extended ? RiffHeaderSize + Vp8xChunkSize : RiffHeaderSize;
+  if (!FindStillChunks(source.data, source.size, chunks_at, &chunks) ||
+      chunks.image_end > source.size) {
+    return BrokenData;
+  }
+  const uint64_t from = chunks.alpha_size() != 0 ? chunks.alpha_at : chunks.image_at;
+  *picture = MemorySource(source.data + from, static_cast<uint32_t>(chunks.image_end - from));
+  return Success;
+}
+
 }  // namespace
 
 void WriteInfoRecord(const WebPBitstreamFeatures& features, void* record) {
@@ -46,8 +70,10 @@ ResultCode InformationFromBytes(const SourceData& source, void* record) {
 ResultCode PictureFromBytes(const SourceData& source, HLOCAL* header_handle, HLOCAL* bits_handle) {
   WebPBitstreamFeatures features;
   const ResultCode gate = ReadFeatures(source, &features);
-  if (gate != Success) return RefuseBitmap(gate, header_handle, bits_handle);
-  return PictureFromFeatures(source, features, header_handle, bits_handle);
+  SourceData picture;
+  const ResultCode found = gate == Success ? PictureBytes(source, features, &picture) : gate;
+  if (found != Success) return RefuseBitmap(found, header_handle, bits_handle);
+  return PictureFromFeatures(picture, features, header_handle, bits_handle);
 }
 
 ResultCode PictureFromFeatures(const SourceData& source, const WebPBitstreamFeatures& features,

@@ -17,9 +17,14 @@ void WriteInfoRecord(const WebPBitstreamFeatures& features, void* record);
 // filled; on failure it is left as it was.
 ResultCode InformationFromBytes(const SourceData& source, void* record);
 
-// The picture of the bytes, in the two handles; the gate first.
+// The picture of the bytes, in the two handles; the gate first. A still is
+// decoded from its own chunks, so that no byte outside them can change its
+// answer: one whose image chunk does not decode from its own bytes is
+// BrokenData, whatever follows it.
 ResultCode PictureFromBytes(const SourceData& source, HLOCAL* header_handle, HLOCAL* bits_handle);
 
-// The picture of bytes that passed the gate with these features.
+// The picture of the bytes libwebp decodes it from (a still's own chunks, an
+// animation's RIFF chunk or a bare bitstream), whose file passed the gate
+// with these features.
 ResultCode PictureFromFeatures(const SourceData& source, const WebPBitstreamFeatures& features,
                                HLOCAL* header_handle, HLOCAL* bits_handle);

@@ -6,8 +6,26 @@ uint64_t RiffEnd(const uint8_t* data) {
   return ChunkHeaderSize + uint64_t{Le32(data + ChunkTagSize)};
 }
 
-uint64_t ImageChunkEnd(const uint8_t* data, uint32_t image_chunk_at) {
-  return uint64_t{image_chunk_at} + ChunkHeaderSize + Le32(data + image_chunk_at + ChunkTagSize);
+bool FindStillChunks(const uint8_t* data, size_t size, size_t at, StillChunks* chunks) {
+  StillChunks found;
+  while (at <= size && size - at >= ChunkHeaderSize) {
+    const uint32_t payload = Le32(data + at + ChunkTagSize);
+    if (IsImageChunk(data + at)) {
+      found.image_at = at;
+      found.image_end = at + uint64_t{ChunkHeaderSize} + payload;
+      if (!IsChunkTag(data + at, "VP8 ")) found.alpha_at = found.alpha_end = 0;
+      *chunks = found;
+      return true;
+    }
+    const uint64_t on_disk = PaddedChunkSize(payload);
+    if (on_disk > size - at) return false;
+    if (IsChunkTag(data + at, "ALPH")) {
+      found.alpha_at = at;
+      found.alpha_end = at + on_disk;
+    }
+    at += static_cast<size_t>(on_disk);
+  }
+  return false;
 }
 
 uint64_t StillHeadersRead(const uint8_t* data, uint32_t image_chunk_at) {

@@ -48,12 +48,34 @@ inline bool IsImageChunk(const uint8_t* chunk) {
   return IsChunkTag(chunk, "VP8 ") || IsChunkTag(chunk, "VP8L");
 }
 
+// A chunk's bytes on disk: its header, its payload and the pad byte that
+// follows an odd payload.
+inline uint64_t PaddedChunkSize(uint32_t payload) {
+  return (uint64_t{ChunkHeaderSize} + payload + 1) & ~uint64_t{1};
+}
+
 // Where the RIFF chunk ends, as its header says.
 uint64_t RiffEnd(const uint8_t* data);
 
-// Where the image chunk whose header is at image_chunk_at ends, as that
-// header says (its pad byte not counted).
-uint64_t ImageChunkEnd(const uint8_t* data, uint32_t image_chunk_at);
+// A still's own chunks, the bytes libwebp decodes it from, as offsets into
+// its data: the ALPH chunk libwebp takes for a lossy image (the last one
+// ahead of it; none for a lossless image, whose alpha is its own) and the
+// image chunk. Handed to libwebp on their own, they decode as they do in
+// their file: libwebp's demuxer hands an animation frame its chunks so.
+struct StillChunks {
+  uint64_t alpha_at = 0;   // the ALPH chunk's header; alpha_end == alpha_at: none
+  uint64_t alpha_end = 0;  // its pad byte counted
+  uint64_t image_at = 0;   // the VP8 or VP8L chunk's header
+  uint64_t image_end = 0;  // as that header says, its pad byte not counted
+  uint64_t alpha_size() const { return alpha_end - alpha_at; }
+  uint64_t image_size() const { return image_end - image_at; }
+};
+
+// Walks the chunk headers from at on, as libwebp's header reading does, to
+// the first image chunk: true with *chunks where its header lies within the
+// data, false where the data ends first or a chunk runs past it. Nothing
+// but the headers is read.
+bool FindStillChunks(const uint8_t* data, size_t size, size_t at, StillChunks* chunks);
 
 // Where libwebp's incremental decoder first reads the headers of the still
 // whose image chunk header is at image_chunk_at, the chunk's frame header

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <webp/decode.h>
+#include <unistd.h>
 #include <webp/demux.h>
 
 #include <cstring>
@@ -245,9 +246,12 @@ BOOL __wrap_ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD count_read
     count = static_cast<DWORD>(plan.deliver_at_most);
     tally.read_cut = true;
   }
+  // A file handle here is a descriptor (the POSIX stand-in's).
+  const off_t from = lseek(static_cast<int>(reinterpret_cast<intptr_t>(file)), 0, SEEK_CUR);
   const BOOL read = __real_ReadFile(file, buffer, count, count_read, overlapped);
   tally.bytes_read += *count_read;
   tally.delivered.push_back(*count_read);
+  tally.read_from.push_back(static_cast<uint64_t>(from));
   return read;
 }
 

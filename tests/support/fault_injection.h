@@ -63,6 +63,7 @@ struct Counts {
   size_t largest_read_request = 0;  // bytes one read asked for
   bool read_cut = false;            // a read delivered less than asked, as planned
   std::vector<uint32_t> delivered;  // by each read, in turn
+  std::vector<uint64_t> read_from;  // the file offset each read started at
   uint64_t bytes_read = 0;          // delivered by all reads
   int moves = 0;                    // of a file's position
   uintptr_t last_read_handle = 0;

@@ -113,6 +113,16 @@ std::vector<Still> Stills() {
 
 bool Small(const Still& still) { return still.bytes.size() < 4096; }
 
+// The furthest offset of the file the last load's reads reached.
+uint64_t FurthestRead() {
+  const fault::Counts& counts = fault::counts();
+  uint64_t furthest = 0;
+  for (size_t n = 0; n < counts.delivered.size(); ++n) {
+    furthest = std::max(furthest, counts.read_from[n] + counts.delivered[n]);
+  }
+  return furthest;
+}
+
 // How many reads a load of the file without faults makes; it must succeed.
 int ReadsOfACleanLoad(const std::string& path, const ReadPieces& pieces) {
   fault::Arm({});
@@ -136,14 +146,15 @@ TEST(FilePicture, EveryStillArrivesAsFromMemoryWhateverThePieces) {
       ExpectSameAnswer(answer, expected);
       EXPECT_EQ(answer.progress.size(), 2u);
       // A bare bitstream is read whole; a still in a chunk no further than
-      // its chunk's end, where the shipped pieces end, or the first read.
+      // its chunk's end, beyond the first read, where the shipped pieces end.
       const uint64_t size = still.bytes.size();
-      const uint64_t end = still.read_whole ? size
-                                            : std::max(ImageChunkEnd(still.bytes),
-                                                       std::min<uint64_t>(pieces.head, size));
-      EXPECT_LE(fault::counts().bytes_read, end);
+      const uint64_t end = still.read_whole ? size : ImageChunkEnd(still.bytes);
+      const fault::Counts& counts = fault::counts();
+      for (size_t n = 1; n < counts.delivered.size(); ++n) {
+        EXPECT_LE(counts.read_from[n] + counts.delivered[n], end) << "read " << n + 1;
+      }
       if (pieces.head == DefaultReadPieces.head) {
-        EXPECT_EQ(fault::counts().bytes_read, end);
+        EXPECT_EQ(counts.bytes_read, std::max(end, std::min<uint64_t>(pieces.head, size)));
       }
       EXPECT_TRUE(fault::Balanced());
     }
@@ -219,12 +230,6 @@ TEST(FilePicture, EachReadFailedInTurnAnswersFileError) {
       {"an animation longer than the head",
        EncodeAnimation({MakePattern(90, 70, true, 1), MakePattern(90, 70, true, 2)}, true), true});
   ASSERT_GT(files.back().bytes.size(), DefaultReadPieces.head);
-  // A lossless bitstream in a chunk that says it holds half of it: the
-  // decode reads on past the chunk, so the load reads the rest of the file
-  // after its chunk, with the file opened again.
-  Bytes running_past = EncodeLossless(MakePattern(21, 40, true));
-  PutLittleEndian(&running_past[16], ReadLittleEndian32(&running_past[16]) / 2, 4);
-  files.push_back({"a lossless bitstream running past its chunk", running_past});
   for (const Still& still : files) {
     SCOPED_TRACE(still.name);
     ASSERT_TRUE(WriteFile(path, still.bytes));
@@ -236,7 +241,8 @@ TEST(FilePicture, EachReadFailedInTurnAnswersFileError) {
       read_fails.fail_read_call = n;
       plans.push_back(read_fails);
     }
-    // Opened again to read on, the file's position is moved: that move fails.
+    // Where the load steps over bytes, the file's position is moved: that
+    // move fails.
     if (fault::counts().moves > 0) {
       fault::Plan move_fails;
       move_fails.fail_move_call = 1;
@@ -286,7 +292,7 @@ TEST(FilePicture, AFileThatShrinksOrGrowsWhileReadIsTheBytesRead) {
                                       << plan.size_short_by << " short");
       fault::Arm(plan);
       const Answer answer = FromFile(path, pieces);
-      const uint64_t read = fault::counts().bytes_read;
+      const uint64_t read = FurthestRead();
       EXPECT_TRUE(fault::Balanced());
       const uint64_t size = still.bytes.size() - plan.size_short_by;
       ASSERT_LE(read, size);
@@ -324,26 +330,53 @@ TEST(FilePicture, DataBrokenHalfWayAnswersAsFromMemory) {
 
 // Layouts whose picture depends on a few of their bytes, in sparse files of
 // up to 4 GiB - 257 bytes (the most a load takes): each answers as the mapped
-// file does from memory, reads no more than the bytes stated (a still to its
-// image chunk's end, an animation to its RIFF chunk's end; the first read
-// whatever the layout), in reads of at most 2 MiB into a buffer that grows
-// with them, and closes the file before its decode ends.
+// file does from memory, and a still as a file of its own chunks alone. It
+// reads no more than the bytes stated (the first read whatever the layout,
+// then a still's own chunks, the chunks between stepped over, or an
+// animation to its RIFF chunk's end), in reads of at most 2 MiB into a
+// buffer that grows with them, and closes the file before its decode ends.
 TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
   constexpr uint64_t Largest = uint64_t{UINT32_MAX} - FileTailSize;
   constexpr uint64_t GiB = uint64_t{1} << 30;
   constexpr uint64_t Head = DefaultReadPieces.head;
+  // What the walk peeks at where an image chunk's header lies past the head.
+  constexpr uint64_t Peek = ChunkHeaderSize + Vp8FrameHeaderSize;
   const Bytes still = EncodeLossless(MakePattern(64, 64, true));
   const Bytes image_chunk = ChunkOf(still, "VP8L");
-  const Bytes extended_head = Join({Vp8x(0x10, 64, 64), image_chunk});
+  const Bytes vp8x = Vp8x(0x10, 64, 64);
+  const Bytes extended_head = Join({vp8x, image_chunk});
   const uint64_t extended_size = 12 + extended_head.size() + 8 + GiB;
   const uint64_t extended_image_end = 12 + 18 + ImageChunkEnd(still) - 12;
+  const auto extended = [&](const Bytes& chunks) {
+    return Join({RiffHeader(static_cast<uint32_t>(4 + chunks.size())), chunks});
+  };
+  // The still behind a chunk of 1 GiB ahead of its image.
+  const uint64_t behind_size = 12 + 18 + 8 + GiB + image_chunk.size();
+  const auto behind = [&](const char* tag) {
+    return std::vector<Placed>{
+        {0, Join({RiffHeader(static_cast<uint32_t>(behind_size - 8)), vp8x,
+                  ChunkHeader(tag, static_cast<uint32_t>(GiB))})},
+        {behind_size - image_chunk.size(), image_chunk}};
+  };
+  // A lossy still whose image chunk says it holds half its bitstream, and
+  // holds just that: libwebp's decode of it runs out, unless it is handed
+  // the bytes that follow.
+  const Bytes lossy = EncodeLossy(MakePattern(64, 64, false));
+  Bytes damaged_chunk = ChunkOf(lossy, "VP8 ");
+  const uint32_t half = ReadLittleEndian32(&damaged_chunk[4]) / 2 & ~1u;
+  damaged_chunk.resize(8 + half);
+  PutLittleEndian(&damaged_chunk[4], half, 4);
+  const Bytes damaged = extended(damaged_chunk);
+  const Bytes damaged_extended = extended(Join({Vp8x(0, 64, 64), damaged_chunk}));
+  const uint64_t damaged_inside_size = damaged_extended.size() + 8 + GiB;
+  Bytes damaged_inside = Join({damaged_extended, ChunkHeader("ZZZZ", static_cast<uint32_t>(GiB))});
+  PutLittleEndian(&damaged_inside[4], static_cast<uint32_t>(damaged_inside_size - 8), 4);
   const Bytes animation =
       EncodeAnimation({MakePattern(128, 96, true, 1), MakePattern(128, 96, true, 2)}, false);
   Bytes animation_claiming_more = animation;
   PutLittleEndian(&animation_claiming_more[4], static_cast<uint32_t>(animation.size()), 4);
-  // The same bitstream in a chunk that says it holds half of it: libwebp's
-  // decode reads on past the chunk into the bytes behind it, and so does
-  // the load, to the file's end, the file opened again.
+  // The same bitstream in a chunk that says it holds half of it: libwebp
+  // would read on past the chunk into the bytes behind it.
   Bytes running_past = still;
   const uint32_t payload = ReadLittleEndian32(&still[16]);
   PutLittleEndian(&running_past[16], payload / 2, 4);
@@ -354,52 +387,96 @@ TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
     std::vector<Placed> pieces;
     int32_t result;
     uint64_t read;  // the bytes the answer needs; the first read may take more
+    Bytes own;      // a still's own chunks alone, as a file; none for the rest
   } layouts[] = {
       {"a 64 x 64 still followed by 1 GiB past its RIFF end",
        still.size() + GiB,
        {at(0, still)},
        Success,
-       ImageChunkEnd(still)},
+       ImageChunkEnd(still),
+       still},
       {"the same still in an extended file, a 1 GiB unknown chunk behind the image",
        extended_size,
        {at(0, Join({RiffHeader(static_cast<uint32_t>(extended_size - 8)), extended_head,
                     ChunkHeader("ZZZZ", GiB)}))},
        Success,
-       extended_image_end},
+       extended_image_end,
+       extended(extended_head)},
+      {"the still behind a 1 GiB colour profile",
+       behind_size,
+       behind("ICCP"),
+       Success,
+       Head + Peek + (ImageChunkEnd(still) - 12),
+       extended(extended_head)},
+      {"the still behind a 1 GiB unknown chunk",
+       behind_size,
+       behind("ZZZZ"),
+       Success,
+       Head + Peek + (ImageChunkEnd(still) - 12),
+       extended(extended_head)},
       {"the still in a file of 4 GiB - 257 bytes",
        Largest,
        {at(0, still)},
        Success,
-       ImageChunkEnd(still)},
+       ImageChunkEnd(still),
+       still},
+      {"a damaged lossy still, then 1 GiB of zeros past its RIFF end",
+       damaged.size() + GiB,
+       {at(0, damaged)},
+       BrokenData,
+       damaged.size(),
+       damaged},
+      {"the damaged still in an extended file, then a 1 GiB unknown chunk of zeros in its RIFF",
+       damaged_inside_size,
+       {at(0, damaged_inside)},
+       BrokenData,
+       damaged_extended.size(),
+       damaged_extended},
+      {"the damaged still, then a sound still appended",
+       damaged.size() + lossy.size(),
+       {at(0, damaged), at(damaged.size(), lossy)},
+       BrokenData,
+       damaged.size(),
+       damaged},
+      {"a lossless bitstream running past its chunk, 16 MiB behind it",
+       still.size() + (16 << 20),
+       {at(0, running_past)},
+       BrokenData,
+       20 + payload / 2,
+       {}},
       {"an animation followed by 1 GiB past its RIFF end",
        animation.size() + GiB,
        {at(0, animation)},
        Success,
-       animation.size()},
+       animation.size(),
+       {}},
       {"an animation whose RIFF claims 2 bytes more than the file holds",
        animation.size(),
        {at(0, animation_claiming_more)},
        BrokenData,
-       Head},
+       Head,
+       {}},
       {"a still whose RIFF claims 2 GiB, in a file of 1 MiB",
        1 << 20,
        {at(0, Join({RiffHeader(2 * GiB), image_chunk}))},
        BrokenData,
-       Head},
-      {"3 GiB of zeros", 3 * GiB, {}, BrokenData, Head},
-      {"a lossless bitstream running past its chunk, 16 MiB behind it",
-       still.size() + (16 << 20),
-       {at(0, running_past)},
-       Success,
-       still.size() + (16 << 20)},
+       Head,
+       {}},
+      {"3 GiB of zeros", 3 * GiB, {}, BrokenData, Head, {}},
   };
   TemporaryDirectory directory;
   const std::string path = directory.Path("hostile.webp");
+  const std::string own_path = directory.Path("own.webp");
   for (const auto& layout : layouts) {
     SCOPED_TRACE(testing::Message() << layout.name << " (" << layout.size << " bytes)");
     ASSERT_TRUE(WriteLaidOut(path, layout.size, layout.pieces));
     const Answer from_memory = FromMapping(path);
     EXPECT_EQ(from_memory.result, layout.result);
+    if (!layout.own.empty()) {
+      ASSERT_TRUE(WriteFile(own_path, layout.own));
+      fault::Arm({});
+      ExpectSameAnswer(FromFile(own_path, DefaultReadPieces), from_memory);
+    }
     fault::Plan snapshot_at_close;
     snapshot_at_close.snapshot_at_close = true;
     snapshot_at_close.fill_new_handles = true;
@@ -408,6 +485,7 @@ TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
     ExpectSameAnswer(from_file, from_memory);
     const uint64_t read = std::max(layout.read, std::min(Head, layout.size));
     EXPECT_EQ(fault::counts().bytes_read, read);
+    EXPECT_EQ(fault::counts().files_opened, 1);
     EXPECT_LE(fault::counts().largest_read_request, MostReadAtOnce);
     EXPECT_LE(fault::counts().largest_heap_request, read + FileTailSize);
     if (from_file.result == Success) {

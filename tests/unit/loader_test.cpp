@@ -354,7 +354,7 @@ TEST(FileSource, AShrunkenFileIsTheBytesDeliveredWithAZeroTail) {
   FileReading reading;
   const std::u16string wide_path = Utf16(path);
   ASSERT_EQ(OpenReading(wide_path.c_str(), &reading), Success);
-  ASSERT_EQ(ReadToEnd(&reading), Success);
+  ASSERT_EQ(ReadOn(&reading, reading.size), Success);
   EXPECT_EQ(reading.size, 7u) << "a short read ends the file";
   CloseReading(&reading);
   SourceData& source = reading.read;
