@@ -3,6 +3,7 @@
 // linked in so that coverage reaches the plug-in's code. A broken rule aborts
 // with the rules it broke; the sanitizers catch bad memory accesses and
 // leaks.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,10 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             outcome.info_result, outcome.violations.c_str());
     abort();
   }
-  // The pieces vary with the input, so that every boundary is met in time.
+  // The pieces vary with the input, so that every boundary of the headers
+  // is met in time; once a still decodes, each is a 64th of the input at
+  // least, so that an input makes some hundred updates of libwebp's
+  // incremental decoder (each restarts at its last checkpoint), not
+  // thousands.
   const auto piece = static_cast<uint32_t>(1 + size % 13);
-  const std::string file_violations =
-      CheckFileInput(data, size, {piece, piece, piece, 2 * piece, piece, nullptr});
+  const uint32_t decoding = std::max(piece, static_cast<uint32_t>(size / 64));
+  const std::string file_violations = CheckFileInput(
+      data, size, {piece, piece, decoding, std::max(2 * piece, decoding), decoding, nullptr});
   if (!file_violations.empty()) {
     fprintf(stderr, "from a file in pieces of %u bytes:\n%s", piece, file_violations.c_str());
     abort();

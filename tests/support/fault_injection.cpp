@@ -275,6 +275,7 @@ BOOL __wrap_CloseHandle(HANDLE handle) {
 LPVOID __wrap_HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
   fault::Seam* seam = fault::Active();
   if (seam == nullptr) return __real_HeapAlloc(heap, flags, size);
+  ++seam->tally.heap_requests;
   void* block = fault::ThroughHeap(seam, size, [&] { return __real_HeapAlloc(heap, flags, size); });
   if (block != nullptr) {
     ++seam->tally.heap_allocated;
@@ -288,6 +289,7 @@ LPVOID __wrap_HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
 LPVOID __wrap_HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size) {
   fault::Seam* seam = fault::Active();
   if (seam == nullptr) return __real_HeapReAlloc(heap, flags, block, size);
+  ++seam->tally.heap_requests;
   if (seam->live_heap.count(block) == 0) ++seam->tally.unknown_releases;
   void* grown =
       fault::ThroughHeap(seam, size, [&] { return __real_HeapReAlloc(heap, flags, block, size); });

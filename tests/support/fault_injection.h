@@ -68,6 +68,7 @@ struct Counts {
   int moves = 0;                    // of a file's position
   uintptr_t last_read_handle = 0;
   int heap_allocated = 0;
+  int heap_requests = 0;            // HeapAlloc and HeapReAlloc calls, failed ones included
   int heap_released = 0;
   size_t largest_heap_request = 0;  // bytes, whether or not the request succeeded
   int local_allocated = 0;

@@ -132,6 +132,12 @@ std::vector<HostileInput> HostileInputs() {
       alpha_changed([](uint8_t* alpha, uint32_t size) { memset(alpha + 1, 0, size - 1); });
   const Bytes alpha_header_alone =
       Riff(Join({Vp8x(AlphaFlag, 16, 16), Chunk("ALPH", {0x01}), lossy_chunk}));
+  // Two ALPH chunks: libwebp takes the last one ahead of the image.
+  const Bytes sound_alpha = ChunkOf(lossy_alpha, "ALPH");
+  const Bytes damaged_alpha = ChunkOf(alpha_reserved_bits, "ALPH");
+  const auto two_alphas = [&](const Bytes& first, const Bytes& last) {
+    return Riff(Join({Vp8x(AlphaFlag, 16, 16), first, last, lossy_chunk}));
+  };
   // An animation's lossy first frame: its ALPH chunk leads the frame's chunks.
   Bytes frame_alpha_reserved_bits =
       EncodeAnimation({MakePattern(16, 16, true, 1), MakePattern(16, 16, true, 2)}, false);
@@ -190,6 +196,10 @@ std::vector<HostileInput> HostileInputs() {
        alpha_codes_broken, 0, 16, 16, 3, true, true},
       {"lossy with alpha, an alpha chunk of its header byte alone", alpha_header_alone, 0, 16, 16,
        3, true, true},
+      {"lossy with alpha, a sound alpha chunk, then a damaged one, which libwebp takes",
+       two_alphas(sound_alpha, damaged_alpha), 0, 16, 16, 3, true, true},
+      {"lossy with alpha, a damaged alpha chunk, then a sound one, which libwebp takes",
+       two_alphas(damaged_alpha, sound_alpha), 0, 16, 16, 0, true},
       {"lossy animation, the first frame's alpha header with its reserved bits set",
        frame_alpha_reserved_bits, 0, 16, 16, 3, true, true},
 

@@ -371,6 +371,15 @@ TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
   const uint64_t damaged_inside_size = damaged_extended.size() + 8 + GiB;
   Bytes damaged_inside = Join({damaged_extended, ChunkHeader("ZZZZ", static_cast<uint32_t>(GiB))});
   PutLittleEndian(&damaged_inside[4], static_cast<uint32_t>(damaged_inside_size - 8), 4);
+  // An image chunk 3 GiB in that claims 2 GiB: its end, 5 GiB, wraps in 32
+  // bits to within the file, as libwebp's sum of the chunks' sizes wraps.
+  const uint64_t wrapping_size = 3 * GiB + GiB / 2;
+  Bytes wrapping_image(image_chunk.begin(), image_chunk.begin() + 8 + 5);
+  PutLittleEndian(&wrapping_image[4], static_cast<uint32_t>(2 * GiB), 4);
+  const std::vector<Placed> wrapping = {
+      {0, Join({RiffHeader(static_cast<uint32_t>(wrapping_size - 8)), vp8x,
+                ChunkHeader("ZZZZ", static_cast<uint32_t>(3 * GiB - 38))})},
+      {3 * GiB, wrapping_image}};
   const Bytes animation =
       EncodeAnimation({MakePattern(128, 96, true, 1), MakePattern(128, 96, true, 2)}, false);
   Bytes animation_claiming_more = animation;
@@ -438,6 +447,12 @@ TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
        BrokenData,
        damaged.size(),
        damaged},
+      {"an image chunk whose end wraps in 32 bits, in a file of 3.5 GiB",
+       wrapping_size,
+       wrapping,
+       BrokenData,
+       Head + Peek,
+       {}},
       {"a lossless bitstream running past its chunk, 16 MiB behind it",
        still.size() + (16 << 20),
        {at(0, running_past)},
@@ -494,6 +509,25 @@ TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
     }
     EXPECT_TRUE(fault::Balanced());
   }
+}
+
+// However small the pieces, the file's buffer doubles from the head toward
+// what the load reads, and never past it: a lossless still of about a
+// megabyte read 64 bytes at a time asks the heap a score of times.
+TEST(FilePicture, TheBufferDoublesTowardWhatTheLoadReads) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("still.webp");
+  const Bytes still = EncodeLossless(MakePattern(900, 800, false), LosslessEffort::Least);
+  ASSERT_GT(still.size(), 500u * 1000);
+  ASSERT_LT(still.size(), 2000u * 1000);
+  ASSERT_TRUE(WriteFile(path, still));
+  constexpr ReadPieces Tiny = {64, 64, 64, 64, 64, nullptr};
+  fault::Arm({});
+  ASSERT_EQ(FromFile(path, Tiny).result, Success);
+  EXPECT_GT(fault::counts().reads, 10000);
+  EXPECT_LE(fault::counts().heap_requests, 20);
+  EXPECT_LE(fault::counts().largest_heap_request, ImageChunkEnd(still) - 12 + FileTailSize);
+  EXPECT_TRUE(fault::Balanced());
 }
 
 // A lossy still whose last token partition starts with 0xFF, which no
