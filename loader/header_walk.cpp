@@ -127,8 +127,7 @@ WalkEnd Walk(Walker* walk, WebPBitstreamFeatures* features, WebpLayout* layout) 
   const uint64_t riff_end = RiffEnd(head);
   layout->riff_end = riff_end;
   Canvas canvas;
-  bool alpha_chunk = false;
-  StillChunks still;
+  StillChunks still;  // the last ALPH chunk met, and then the image chunk
   uint32_t image_at = RiffHeaderSize;
   // The image chunk's header, or the first bytes of a bare bitstream straight
   // after the RIFF header whose size is all the data's; held by the last fetch.
@@ -156,7 +155,9 @@ WalkEnd Walk(Walker* walk, WebPBitstreamFeatures* features, WebpLayout* layout) 
     if (size - at < ChunkTagSize) return CanvasAnswer(canvas, false, features);
     uint32_t total = ChunkTagSize + ChunkHeaderSize + Vp8xPayloadSize;
     for (;;) {
-      if (size - at < ChunkHeaderSize) return CanvasAnswer(canvas, alpha_chunk, features);
+      if (size - at < ChunkHeaderSize) {
+        return CanvasAnswer(canvas, still.alpha_size() != 0, features);
+      }
       // With the frame header that follows an image chunk's, in one read.
       const uint32_t ahead = ChunkHeaderSize + Vp8FrameHeaderSize;
       chunk = walk->Fetch(at, size - at < ahead ? size - at : ahead);
@@ -167,9 +168,8 @@ WalkEnd Walk(Walker* walk, WebPBitstreamFeatures* features, WebpLayout* layout) 
       total += on_disk;
       if (total > riff_size) return Refused;
       if (IsImageChunk(chunk)) break;
-      if (size - at < on_disk) return CanvasAnswer(canvas, alpha_chunk, features);
+      if (size - at < on_disk) return CanvasAnswer(canvas, still.alpha_size() != 0, features);
       if (IsChunkTag(chunk, "ALPH")) {
-        alpha_chunk = true;
         still.alpha_at = at;
         still.alpha_end = uint64_t{at} + on_disk;
       }
@@ -194,7 +194,7 @@ WalkEnd Walk(Walker* walk, WebPBitstreamFeatures* features, WebpLayout* layout) 
   features->format = lossless ? LosslessFormat : LossyFormat;
   const uint32_t header = lossless ? Vp8lFrameHeaderSize : Vp8FrameHeaderSize;
   if (size - frame_at < header) {
-    return canvas.found ? CanvasAnswer(canvas, alpha_chunk, features) : Refused;
+    return canvas.found ? CanvasAnswer(canvas, still.alpha_size() != 0, features) : Refused;
   }
   const uint8_t* frame = walk->Fetch(frame_at, header);
   if (frame == nullptr) return walk->Stopped();
@@ -211,7 +211,7 @@ WalkEnd Walk(Walker* walk, WebPBitstreamFeatures* features, WebpLayout* layout) 
   // the canvas's flag. An ALPH chunk on the way says so too.
   const bool frame_alpha =
       canvas.found && !lossless ? (canvas.flags & AlphaFlag) != 0 : image.has_alpha != 0;
-  features->has_alpha = frame_alpha || alpha_chunk;
+  features->has_alpha = frame_alpha || still.alpha_size() != 0;
   if (!tagged) {
     layout->kind = WebpLayout::Kind::BareBitstream;
     return Accepted;
