@@ -347,9 +347,6 @@ TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
   const Bytes extended_head = Join({vp8x, image_chunk});
   const uint64_t extended_size = 12 + extended_head.size() + 8 + GiB;
   const uint64_t extended_image_end = 12 + 18 + ImageChunkEnd(still) - 12;
-  const auto extended = [&](const Bytes& chunks) {
-    return Join({RiffHeader(static_cast<uint32_t>(4 + chunks.size())), chunks});
-  };
   // The still behind a chunk of 1 GiB ahead of its image.
   const uint64_t behind_size = 12 + 18 + 8 + GiB + image_chunk.size();
   const auto behind = [&](const char* tag) {
@@ -366,8 +363,8 @@ TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
   const uint32_t half = ReadLittleEndian32(&damaged_chunk[4]) / 2 & ~1u;
   damaged_chunk.resize(8 + half);
   PutLittleEndian(&damaged_chunk[4], half, 4);
-  const Bytes damaged = extended(damaged_chunk);
-  const Bytes damaged_extended = extended(Join({Vp8x(0, 64, 64), damaged_chunk}));
+  const Bytes damaged = Riff(damaged_chunk);
+  const Bytes damaged_extended = Riff({Vp8x(0, 64, 64), damaged_chunk});
   const uint64_t damaged_inside_size = damaged_extended.size() + 8 + GiB;
   Bytes damaged_inside = Join({damaged_extended, ChunkHeader("ZZZZ", static_cast<uint32_t>(GiB))});
   PutLittleEndian(&damaged_inside[4], static_cast<uint32_t>(damaged_inside_size - 8), 4);
@@ -410,19 +407,19 @@ TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
                     ChunkHeader("ZZZZ", GiB)}))},
        Success,
        extended_image_end,
-       extended(extended_head)},
+       Riff(extended_head)},
       {"the still behind a 1 GiB colour profile",
        behind_size,
        behind("ICCP"),
        Success,
        Head + Peek + (ImageChunkEnd(still) - 12),
-       extended(extended_head)},
+       Riff(extended_head)},
       {"the still behind a 1 GiB unknown chunk",
        behind_size,
        behind("ZZZZ"),
        Success,
        Head + Peek + (ImageChunkEnd(still) - 12),
-       extended(extended_head)},
+       Riff(extended_head)},
       {"the still in a file of 4 GiB - 257 bytes",
        Largest,
        {at(0, still)},
