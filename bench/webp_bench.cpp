@@ -254,7 +254,7 @@ void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, cons
       file_reads.overrun_seconds * 1e6 / loads;
 }
 
-bool InfoFromFile(const PluginEntries& plugin, const Subject& subject) {
+bool InformationFromFile(const PluginEntries& plugin, const Subject& subject) {
   PictureInfoRecord record;
   const bool answered =
       plugin.GetPictureInfoW(subject.wide_path.c_str(), 0, FileFlag, &record) == Success;
@@ -269,7 +269,7 @@ void MeasureInfoPaired(benchmark::State& state, const PluginEntries& plugin, con
                        const Subject& small) {
   double seconds[2];  // large, small
   const Subject* subjects[2] = {&large, &small};
-  const auto call = [&](int which) { return InfoFromFile(plugin, *subjects[which]); };
+  const auto call = [&](int which) { return InformationFromFile(plugin, *subjects[which]); };
   if (!TimeInTurn(state, call, seconds)) return;
   const double per_call = 1e6 / static_cast<double>(state.iterations());
   state.counters[bench_counter::InfoLargeMicroseconds] = seconds[0] * per_call;
@@ -279,7 +279,7 @@ void MeasureInfoPaired(benchmark::State& state, const PluginEntries& plugin, con
   const unsigned long long read_before = BytesRead();
   const size_t live_before = CountedLiveBytes();
   RestartCountedPeak();
-  InfoFromFile(plugin, large);
+  InformationFromFile(plugin, large);
   state.counters[bench_counter::InfoReadKibibytes] =
       static_cast<double>(BytesRead() - read_before) / 1024;
   state.counters[bench_counter::InfoHeldKibibytes] =
@@ -315,7 +315,7 @@ void RegisterLoads(const PluginEntries& plugin, const Subject& subject) {
   Register(std::string(bench_kind::Paired) + "/" + name, paired)->MinTime(3);
   Register("GetPictureInfoW_file/" + name, [&plugin, &subject](benchmark::State& state) {
     for (auto _ : state) {
-      if (!InfoFromFile(plugin, subject)) {
+      if (!InformationFromFile(plugin, subject)) {
         state.SkipWithError("the information entry failed");
         return;
       }

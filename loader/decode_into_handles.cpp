@@ -87,7 +87,7 @@ void DiscardBitmap(PendingBitmap* bitmap) {
   bitmap->header_bytes = bitmap->bits_bytes = nullptr;
 }
 
-ResultCode RefuseBitmap(ResultCode failure, HLOCAL* header_handle, HLOCAL* bits_handle) {
+ResultCode FailWithoutHandles(ResultCode failure, HLOCAL* header_handle, HLOCAL* bits_handle) {
   if (failure == OutOfMemory) {
     *header_handle = nullptr;
     *bits_handle = nullptr;
@@ -102,7 +102,7 @@ ResultCode CompleteBitmap(PendingBitmap* bitmap, bool decoded, const PictureBits
       *header_handle = nullptr;
       return OutOfMemory;
     case PendingBitmap::Failure::Bits:
-      return RefuseBitmap(OutOfMemory, header_handle, bits_handle);
+      return FailWithoutHandles(OutOfMemory, header_handle, bits_handle);
     case PendingBitmap::Failure::None:
       break;
   }
@@ -112,7 +112,7 @@ ResultCode CompleteBitmap(PendingBitmap* bitmap, bool decoded, const PictureBits
                                bitmap->bits_bytes, bitmap->stride, bitmap->image_size());
   if (status != VP8_STATUS_OK) {
     DiscardBitmap(bitmap);
-    return RefuseBitmap(AnswerForStatus(status), header_handle, bits_handle);
+    return FailWithoutHandles(AnswerForStatus(status), header_handle, bits_handle);
   }
   ZeroRowPadding(*bitmap);
   WriteBitmapHeader(bitmap->header_bytes, bitstream, static_cast<uint32_t>(bitmap->image_size()));

@@ -24,7 +24,7 @@ ResultCode DecodeIntoHandles(const PictureBitstream& bitstream, HLOCAL* header_h
 // sets both out-parameters to null, as a bits handle that cannot be had does
 // (libwebp running out of memory is answered so); any other failure leaves
 // them as they are.
-ResultCode RefuseBitmap(ResultCode failure, HLOCAL* header_handle, HLOCAL* bits_handle);
+ResultCode FailWithoutHandles(ResultCode failure, HLOCAL* header_handle, HLOCAL* bits_handle);
 
 // The handles of a bitmap asked for before its picture is decoded, locked,
 // and kept from the host's out-parameters until the load knows its answer.

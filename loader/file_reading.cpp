@@ -34,7 +34,7 @@ ResultCode ReadHere(FileReading* reading, uint32_t count, uint8_t* bytes, uint32
   if (!ReadFile(reading->handle, bytes, count, &got, nullptr)) return FileError;
   *delivered = got;
   reading->position += got;
-  if (got < count) reading->size = reading->position;
+  if (got < count) reading->file_size = reading->position;
   return Success;
 }
 
@@ -61,11 +61,11 @@ ResultCode OpenReading(const char16_t* path, FileReading* reading) {
 }
 
 uint32_t HeldAtFileEnd(const FileReading& reading) {
-  const uint32_t left = reading.size > reading.position ? reading.size - reading.position : 0;
+  const uint32_t left = reading.file_size > reading.position ? reading.file_size - reading.position : 0;
   return reading.read.size + left;
 }
 
-ResultCode ReadOn(FileReading* reading, uint32_t count) {
+ResultCode ReadUntilHolding(FileReading* reading, uint32_t count) {
   count = std::min(count, HeldAtFileEnd(*reading));
   // A buffer, with its zero tail, even where nothing is left to read.
   if (reading->read.owned == nullptr) {
@@ -104,10 +104,10 @@ ResultCode MoveTo(FileReading* reading, uint32_t offset) {
 ResultCode ReadAt(FileReading* reading, uint32_t offset, uint32_t count) {
   reading->at = offset;
   reading->read.size = 0;
-  const uint32_t left = reading->size > offset ? reading->size - offset : 0;
+  const uint32_t left = reading->file_size > offset ? reading->file_size - offset : 0;
   const ResultCode room = MakeRoom(reading, std::min(count, left));
   ResultCode read = room == Success ? MoveTo(reading, offset) : room;
-  if (read == Success) read = ReadOn(reading, count);
+  if (read == Success) read = ReadUntilHolding(reading, count);
   if (read != Success) reading->read.size = 0;
   return read;
 }

@@ -7,6 +7,18 @@
 #include "loader/source_data.h"
 #include "protocol/host_types.h"
 
+// What a load reads first of a file, and an information load mostly all it
+// reads: one page, the least a file system reads anyway, so that on a cold
+// disk or a network share a listed file costs one small request. It holds
+// the header of every simple-format and animated file (30 bytes) and of an
+// extended still behind a common colour profile (sRGB's is 3,144 bytes,
+// Display P3's and Adobe RGB's about 500). A larger head would spare a few
+// files a second read and make every call dearer (on a warm cache 64 KiB
+// already costs a quarter more). An information load reads a chunk header
+// that lies beyond it by one more read of this size, where it lies: what the
+// chunks ahead of it hold is never read.
+constexpr uint32_t HeadReadSize = 4096;
+
 // The most one ReadFile asks for. Some network redirectors and file-system
 // filter drivers cap the size of one call, and a read of this size already
 // costs the call's overhead nothing worth counting.
@@ -18,7 +30,7 @@ constexpr uint32_t MostReadAtOnce = 2 * 1024 * 1024;
 // moves the position between reads holds runs of the file side by side.
 struct FileReading {
   HANDLE handle;      // INVALID_HANDLE_VALUE once closed
-  uint32_t size;      // as queried when it was opened, or where a read found it ends
+  uint32_t file_size;  // as queried when it was opened, or where a read found it ends
   uint32_t position;  // the offset of the next byte a read delivers
   uint32_t at;        // the offset of the first byte held, while they are one run from there
   SourceData read;    // the bytes held
@@ -45,7 +57,7 @@ uint32_t HeldAtFileEnd(const FileReading& reading);
 // file's end: a file that shrank since its size was queried is the bytes
 // delivered. OutOfMemory when the buffer cannot grow, FileError when a read
 // fails; what was held is kept either way.
-ResultCode ReadOn(FileReading* reading, uint32_t count);
+ResultCode ReadUntilHolding(FileReading* reading, uint32_t count);
 
 // Moves the file's position to offset, unless it is there. FileError when
 // the move fails.

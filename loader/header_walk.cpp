@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "loader/file_info.h"
 #include "loader/webp_container.h"
 
 namespace {
@@ -24,7 +23,7 @@ constexpr WalkEnd Refused{WalkEnd::How::Answered, BrokenData};
 class Walker {
  public:
   Walker(FileReading* reading, WalkReads reads)
-      : reading_(reading), reads_(reads), size_(reading->size) {}
+      : reading_(reading), reads_(reads), size_(reading->file_size) {}
 
   // The file's size the walk goes by.
   uint32_t size() const { return size_; }
@@ -36,7 +35,7 @@ class Walker {
     const uint32_t end = offset + count;
     if (Holds(offset, end)) return reading_->read.data + (offset - reading_->at);
     if (reads_ == WalkReads::InPlace) {
-      read_ = ReadAt(reading_, offset, InfoHeadSize);
+      read_ = ReadAt(reading_, offset, HeadReadSize);
       if (read_ != Success || !Holds(offset, end)) return nullptr;
       return reading_->read.data + (offset - reading_->at);
     }
@@ -94,7 +93,7 @@ WalkEnd CanvasAnswer(const Canvas& canvas, bool alpha_chunk, WebPBitstreamFeatur
 
 // An image chunk's header and the first bytes of its frame header, which
 // are all that libwebp's reading of the frame header (VP8GetInfo,
-// VP8LGetInfo) and StillHeadersRead depend on, besides there being that
+// VP8LGetInfo) and HeadersReadableAt depend on, besides there being that
 // many.
 struct FrameHead {
   uint8_t bytes[ChunkHeaderSize + Vp8FrameHeaderSize];
@@ -147,7 +146,7 @@ WalkEnd Walk(Walker* walk, WebPBitstreamFeatures* features, WebpLayout* layout) 
       layout->kind = WebpLayout::Kind::Animation;
       return CanvasAnswer(canvas, false, features);
     }
-    layout->kind = WebpLayout::Kind::Canvas;  // until the image's frame header is read
+    layout->kind = WebpLayout::Kind::CanvasWithoutImage;  // until the image's frame header is read
     // The chunks ahead of the image: each header, its size checked against
     // the format's maximum and, summed, against the RIFF size; a chunk that
     // runs past the data's end ends the walk with the canvas.
@@ -220,7 +219,7 @@ WalkEnd Walk(Walker* walk, WebPBitstreamFeatures* features, WebpLayout* layout) 
   still.image_at = image_at;
   still.image_end = uint64_t{image_at} + ChunkHeaderSize + chunk_size;
   *layout = WebpLayout{WebpLayout::Kind::Still, riff_end, still,
-                       image_at + StillHeadersRead(frame_head.bytes, 0)};
+                       image_at + HeadersReadableAt(frame_head.bytes, 0)};
   return Accepted;
 }
 
@@ -237,6 +236,6 @@ ResultCode WalkToFeatures(FileReading* reading, WalkReads reads, WebPBitstreamFe
     // A walk that found the file shorter starts again, also where it went
     // on to an answer without the bytes it missed: that answer is for the
     // size the file no longer has.
-    if (end.how == WalkEnd::How::Failed || reading->size == walk.size()) return end.code;
+    if (end.how == WalkEnd::How::Failed || reading->file_size == walk.size()) return end.code;
   }
 }

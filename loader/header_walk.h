@@ -14,7 +14,7 @@
 
 // How the walk reads the bytes it looks at.
 enum class WalkReads {
-  // One read of InfoHeadSize bytes where the walk looks next, in place of
+  // One read of HeadReadSize bytes where the walk looks next, in place of
   // what is held, the file's position moved past what it steps over: for an
   // information load, which needs only the headers.
   InPlace,
@@ -30,13 +30,13 @@ struct WebpLayout {
   enum class Kind {
     Still,          // a VP8 or VP8L chunk whose frame header gave the answer
     Animation,      // the VP8X chunk's canvas, its animation flag set
-    Canvas,         // the VP8X chunk's canvas alone: the file ends before the image's frame header
+    CanvasWithoutImage,  // the VP8X chunk's canvas alone: the file ends before the image's frame header
     BareBitstream,  // a bitstream straight after the RIFF header, its size all the data's
   };
   Kind kind;
   uint64_t riff_end;   // as the RIFF header says
   StillChunks still;   // for a Still, its own chunks
-  uint64_t headers_at;  // for a Still, where libwebp first reads its headers (StillHeadersRead)
+  uint64_t headers_at;  // for a Still, where libwebp first reads its headers (HeadersReadableAt)
 };
 
 // The gate (a RIFF/WEBP signature and at least MinimumWebpSize bytes) and

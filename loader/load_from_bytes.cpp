@@ -72,7 +72,7 @@ ResultCode PictureFromBytes(const SourceData& source, HLOCAL* header_handle, HLO
   const ResultCode gate = ReadFeatures(source, &features);
   SourceData picture;
   const ResultCode found = gate == Success ? PictureBytes(source, features, &picture) : gate;
-  if (found != Success) return RefuseBitmap(found, header_handle, bits_handle);
+  if (found != Success) return FailWithoutHandles(found, header_handle, bits_handle);
   return PictureFromFeatures(picture, features, header_handle, bits_handle);
 }
 
@@ -80,7 +80,7 @@ ResultCode PictureFromFeatures(const SourceData& source, const WebPBitstreamFeat
                                HLOCAL* header_handle, HLOCAL* bits_handle) {
   PictureBitstream bitstream;
   const ResultCode found = FindPictureBitstream(source, features, &bitstream);
-  if (found != Success) return RefuseBitmap(found, header_handle, bits_handle);
+  if (found != Success) return FailWithoutHandles(found, header_handle, bits_handle);
   const ResultCode result = DecodeIntoHandles(bitstream, header_handle, bits_handle);
   ReleasePictureBitstream(&bitstream);
   return result;

@@ -2,7 +2,7 @@
 // reports, and the answer from memory or from a file.
 #include "loader/load_picture.h"
 
-#include "loader/file_info.h"
+#include "loader/information_from_file.h"
 #include "loader/file_reading.h"
 #include "loader/load_from_bytes.h"
 
@@ -20,7 +20,7 @@ ResultCode LoadInformation(const void* source, uint32_t offset_or_size, uint32_t
                            PictureInfoRecord* record) {
   switch (KindOf(flag)) {
     case InputKind::File:
-      return InfoFromFile(static_cast<const char16_t*>(source), record);
+      return InformationFromFile(static_cast<const char16_t*>(source), record);
     case InputKind::Memory:
       return InformationFromBytes(MemorySource(source, offset_or_size), record);
   }
@@ -29,7 +29,7 @@ ResultCode LoadInformation(const void* source, uint32_t offset_or_size, uint32_t
 
 ResultCode LoadPicture(const void* source, uint32_t offset_or_size, uint32_t flag,
                        HLOCAL* header_handle, HLOCAL* bits_handle, ProgressCallback progress,
-                       intptr_t opaque, const ReadPieces& pieces) {
+                       intptr_t opaque, const ReadPlan& pieces) {
   const InputKind kind = KindOf(flag);
   if (kind != InputKind::File && kind != InputKind::Memory) return NotImplemented;  // kinds 2 to 7
   // A picture from a file is read while it decodes.

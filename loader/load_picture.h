@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "loader/file_picture.h"
+#include "loader/picture_from_file.h"
 #include "protocol/host_types.h"
 
 // source: a wide path (InputKind File) or the host's data (Memory), as the
@@ -21,4 +21,4 @@ ResultCode LoadInformation(const void* source, uint32_t offset_or_size, uint32_t
 // pieces (a test may choose them).
 ResultCode LoadPicture(const void* source, uint32_t offset_or_size, uint32_t flag,
                        HLOCAL* header_handle, HLOCAL* bits_handle, ProgressCallback progress,
-                       intptr_t opaque, const ReadPieces& pieces = DefaultReadPieces);
+                       intptr_t opaque, const ReadPlan& pieces = DefaultReadPlan);

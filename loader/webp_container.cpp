@@ -28,7 +28,7 @@ bool FindStillChunks(const uint8_t* data, size_t size, size_t at, StillChunks* c
   return false;
 }
 
-uint64_t StillHeadersRead(const uint8_t* data, uint32_t image_chunk_at) {
+uint64_t HeadersReadableAt(const uint8_t* data, uint32_t image_chunk_at) {
   const uint8_t* chunk = data + image_chunk_at;
   const uint64_t payload_at = uint64_t{image_chunk_at} + ChunkHeaderSize;
   if (IsChunkTag(chunk, "VP8L")) return payload_at + (Le32(chunk + ChunkTagSize) >> 3);

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-constexpr size_t WebpSignatureSize = 12;
-
 // The least a WebP file can be: the RIFF header and one chunk header.
 constexpr uint32_t MinimumWebpSize = 20;
 
@@ -84,7 +82,7 @@ bool FindStillChunks(const uint8_t* data, size_t size, size_t at, StillChunks* c
 // and its token partition has begun (a frame of several token partitions
 // needs all but the last whole as well, which only its first partition
 // says). Nothing before that point decodes.
-uint64_t StillHeadersRead(const uint8_t* data, uint32_t image_chunk_at);
+uint64_t HeadersReadableAt(const uint8_t* data, uint32_t image_chunk_at);
 
 // True when the still's image chunk, given from its header to the end of the
 // data, may decode to other pixels in pieces than whole. libwebp's lossy

@@ -26,7 +26,7 @@ bool HasWebpExtension(const Char* name) {
   return *text == 0;
 }
 
-enum class Head { Signed, Unsigned, Unreadable };
+enum class Head { Signature, NoSignature, Unreadable };
 
 // What the head, or the window read from the handle, holds.
 Head ExamineHead(uintptr_t head_or_handle) {
@@ -34,7 +34,7 @@ Head ExamineHead(uintptr_t head_or_handle) {
   uint8_t window[DetectionWindow];
   if (head_or_handle <= HighestHandleValue) {
     // Cleared first, so that bytes a short read did not deliver cannot match.
-    memset(window, 0, WebpSignatureSize);
+    memset(window, 0, RiffHeaderSize);
     DWORD delivered = 0;
     if (!ReadFile(reinterpret_cast<HANDLE>(head_or_handle), window, DetectionWindow, &delivered,
                   nullptr)) {
@@ -42,7 +42,7 @@ Head ExamineHead(uintptr_t head_or_handle) {
     }
     head = window;
   }
-  return HasWebpSignature(head) ? Head::Signed : Head::Unsigned;
+  return HasWebpSignature(head) ? Head::Signature : Head::NoSignature;
 }
 
 }  // namespace
@@ -58,16 +58,16 @@ Head ExamineHead(uintptr_t head_or_handle) {
 // making one match the other would change what its hosts see.
 int32_t IsSupportedW(const char16_t* name, uintptr_t head_or_handle) {
   switch (ExamineHead(head_or_handle)) {
-    case Head::Signed:
+    case Head::Signature:
       return 1;
     case Head::Unreadable:
       return 0;  // whatever the name
-    case Head::Unsigned:
+    case Head::NoSignature:
       break;
   }
   return HasWebpExtension(name) ? 1 : 0;
 }
 
 int32_t IsSupported(const char* name, uintptr_t head_or_handle) {
-  return ExamineHead(head_or_handle) == Head::Signed || HasWebpExtension(name) ? 1 : 0;
+  return ExamineHead(head_or_handle) == Head::Signature || HasWebpExtension(name) ? 1 : 0;
 }

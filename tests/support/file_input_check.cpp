@@ -28,7 +28,7 @@ int32_t CountReport(int32_t /*numerator*/, int32_t /*denominator*/, intptr_t opa
   return 0;
 }
 
-Load Run(const void* source, uint32_t size, uint32_t flag, const ReadPieces& pieces) {
+Load Run(const void* source, uint32_t size, uint32_t flag, const ReadPlan& pieces) {
   Load load;
   load.result = LoadPicture(source, size, flag, &load.header, &load.bits, CountReport,
                             reinterpret_cast<intptr_t>(&load.reports), pieces);
@@ -63,7 +63,7 @@ Info RunInfo(const void* source, uint32_t size, uint32_t flag) {
 
 }  // namespace
 
-std::string CheckFileInput(const uint8_t* data, size_t size, const ReadPieces& pieces) {
+std::string CheckFileInput(const uint8_t* data, size_t size, const ReadPlan& pieces) {
   const int file = memfd_create("picture.webp", MFD_CLOEXEC);
   if (file < 0) return "no memory file\n";
   const ssize_t written = size == 0 ? 0 : write(file, data, size);

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "loader/file_picture.h"
+#include "loader/picture_from_file.h"
 
 // data must hold size readable bytes, and size must fit in 32 bits. The
 // broken rules, one per line; empty when the loads agree.
-std::string CheckFileInput(const uint8_t* data, size_t size, const ReadPieces& pieces);
+std::string CheckFileInput(const uint8_t* data, size_t size, const ReadPlan& pieces);

@@ -48,10 +48,10 @@ bool HeadersReadOn(const Bytes& still, size_t held) {
 
 // idec_dec.c, DecodeVP8LHeader: the incremental decoder reads no header of a
 // lossless still before an eighth of its image chunk's payload is in
-// (StillHeadersRead says where), though they lie well before it.
+// (HeadersReadableAt says where), though they lie well before it.
 TEST(LibwebpInternals, TheIncrementalDecoderReadsLosslessHeadersOnceAnEighthIsIn) {
   const Bytes still = EncodeLossless(MakePattern(320, 200, true));
-  const uint64_t headers_read = StillHeadersRead(still.data(), RiffHeaderSize);
+  const uint64_t headers_read = HeadersReadableAt(still.data(), RiffHeaderSize);
   ASSERT_LT(headers_read, still.size());
   EXPECT_FALSE(HeadersReadOn(still, headers_read - 1));
   EXPECT_TRUE(HeadersReadOn(still, headers_read));

@@ -20,7 +20,7 @@ inline void LocalRelease(HLOCAL handle) { LocalFree(handle); }
 // GetPictureW on a file at path (UTF-8), read in the pieces given: the
 // loader called as the entry calls it, with the host's stale out-parameters
 // and its progress recorded.
-inline PictureCall CallWithFileInPieces(const std::string& path, const ReadPieces& pieces) {
+inline PictureCall CallWithFileInPieces(const std::string& path, const ReadPlan& pieces) {
   PictureCall call;
   call.header = StaleHeader;
   call.bits = StaleBits;

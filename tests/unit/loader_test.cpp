@@ -337,7 +337,7 @@ TEST(FileInput, TheLargestFileWhoseBufferFitsIn32BitsIsRead) {
   PictureInfoRecord record;
   EXPECT_EQ(GetPictureInfo(path.c_str(), 0, FileFlag, &record), BrokenData)
       << "zeros, no signature";
-  EXPECT_EQ(fault::counts().bytes_read, InfoHeadSize);
+  EXPECT_EQ(fault::counts().bytes_read, HeadReadSize);
   EXPECT_EQ(fault::counts().heap_allocated, 1);
   EXPECT_TRUE(fault::Balanced());
 }
@@ -354,8 +354,8 @@ TEST(FileSource, AShrunkenFileIsTheBytesDeliveredWithAZeroTail) {
   FileReading reading;
   const std::u16string wide_path = Utf16(path);
   ASSERT_EQ(OpenReading(wide_path.c_str(), &reading), Success);
-  ASSERT_EQ(ReadOn(&reading, reading.size), Success);
-  EXPECT_EQ(reading.size, 7u) << "a short read ends the file";
+  ASSERT_EQ(ReadUntilHolding(&reading, reading.file_size), Success);
+  EXPECT_EQ(reading.file_size, 7u) << "a short read ends the file";
   CloseReading(&reading);
   SourceData& source = reading.read;
   ASSERT_EQ(source.size, 7u);

@@ -8,12 +8,12 @@
 #include <cstdint>
 
 #include "loader/file_reading.h"
-#include "loader/read_pieces.h"
+#include "loader/read_plan.h"
 #include "protocol/host_types.h"
 
 // Opens the file at path and reads its head; the size bound and the failures
 // are a whole-file read's. On failure nothing is held.
-ResultCode StartPictureRead(const char16_t* path, const ReadPieces& pieces, FileReading* reading);
+ResultCode StartPictureRead(const char16_t* path, const ReadPlan& pieces, FileReading* reading);
 
 // Reads on as far as the answer needs and answers as the load of all the
 // file's bytes from memory would. A still is decoded from its own chunks
@@ -26,5 +26,5 @@ ResultCode StartPictureRead(const char16_t* path, const ReadPieces& pieces, File
 // file holds) is answered without reading on. The file is opened once, and
 // closed as soon as the last byte needed is read, before the decode of what
 // remains; its bytes stay in reading->read.
-ResultCode PictureWhileReading(FileReading* reading, const ReadPieces& pieces,
+ResultCode PictureWhileReading(FileReading* reading, const ReadPlan& pieces,
                                HLOCAL* header_handle, HLOCAL* bits_handle);

@@ -1,6 +1,6 @@
 // A picture load from a file: read as far as its answer needs, a still
 // decoded while it is read.
-#include "loader/file_picture.h"
+#include "loader/picture_from_file.h"
 
 #include <webp/decode.h>
 
@@ -31,13 +31,13 @@ uint32_t NextCount(const FileReading& reading, uint32_t most, uint32_t end) {
 }
 
 // Ticks of the pieces' clock, or 0 without one.
-int64_t Ticks(const ReadPieces& pieces) { return pieces.clock == nullptr ? 0 : pieces.clock(); }
+int64_t Ticks(const ReadPlan& pieces) { return pieces.clock == nullptr ? 0 : pieces.clock(); }
 
 // Reads on until count bytes are held, and closes the file once they reach
 // end: the last byte the answer needs is in, and the decode of what remains
 // goes on without it.
 ResultCode ReadPiece(FileReading* reading, uint32_t count, uint32_t end) {
-  const ResultCode read = ReadOn(reading, count);
+  const ResultCode read = ReadUntilHolding(reading, count);
   if (Holds(*reading, end)) CloseReading(reading);
   return read;
 }
@@ -48,14 +48,14 @@ ResultCode ReadPiece(FileReading* reading, uint32_t count, uint32_t end) {
 // bytes then pass the gate afresh.
 ResultCode AnswerFrom(FileReading* reading, const WebPBitstreamFeatures& features, uint32_t end,
                       HLOCAL* header_handle, HLOCAL* bits_handle) {
-  const uint32_t size = reading->size;
+  const uint32_t size = reading->file_size;
   reading->bound = end;
   // The head holds the file's first bytes; the walk may have looked beyond.
   ResultCode read = MoveTo(reading, reading->read.size);
-  if (read == Success) read = ReadOn(reading, end);
+  if (read == Success) read = ReadUntilHolding(reading, end);
   CloseReading(reading);
   if (read != Success) return read;
-  return reading->size == size
+  return reading->file_size == size
              ? PictureFromFeatures(reading->read, features, header_handle, bits_handle)
              : PictureFromBytes(reading->read, header_handle, bits_handle);
 }
@@ -91,7 +91,7 @@ ResultCode GatherOwnChunks(FileReading* reading, const StillChunks& chunks, OwnC
     if (reading->read.size < alpha_size) {
       ResultCode read =
           MoveTo(reading, static_cast<uint32_t>(chunks.alpha_at) + reading->read.size);
-      if (read == Success) read = ReadOn(reading, alpha_size);
+      if (read == Success) read = ReadUntilHolding(reading, alpha_size);
       if (read != Success || reading->read.size < alpha_size) return read;
     }
   }
@@ -112,7 +112,7 @@ ResultCode GatherOwnChunks(FileReading* reading, const StillChunks& chunks, OwnC
 // headers of any size are read at most about 18 times, in all some 9 times
 // their cost.
 ResultCode ReadUntilHeadersRead(FileReading* reading, uint32_t headers_at, uint32_t end,
-                                const ReadPieces& pieces, bool* sound) {
+                                const ReadPlan& pieces, bool* sound) {
   IncrementalDecode headers = IncrementalDecode::HeadersOnly();
   while (headers.Update(reading->read.data, reading->read.size) ==
              IncrementalDecode::State::MoreWanted &&
@@ -120,7 +120,7 @@ ResultCode ReadUntilHeadersRead(FileReading* reading, uint32_t headers_at, uint3
     const uint32_t held = reading->read.size;
     const uint32_t count = held < headers_at ? std::min(headers_at, end)
                                              : NextCount(*reading,
-                                                         std::max(pieces.most_before_decode,
+                                                         std::max(pieces.least_header_step,
                                                                   held / 8),
                                                          end);
     const ResultCode read = ReadPiece(reading, count, end);
@@ -133,21 +133,21 @@ ResultCode ReadUntilHeadersRead(FileReading* reading, uint32_t headers_at, uint3
 // Reads the rest of a still's own chunks and closes the file: BrokenData
 // where the file was found shorter than it declares while it was read.
 ResultCode ReadTheRest(FileReading* reading, uint32_t end, uint64_t declared_end) {
-  const ResultCode read = ReadOn(reading, end);
+  const ResultCode read = ReadUntilHolding(reading, end);
   CloseReading(reading);
   if (read != Success) return read;
-  return reading->size < declared_end ? BrokenData : Success;
+  return reading->file_size < declared_end ? BrokenData : Success;
 }
 
 // A still in a chunk of its own, decoded from its own chunks while they are
 // read.
 ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeatures& features,
-                                   const WebpLayout& layout, const ReadPieces& pieces,
+                                   const WebpLayout& layout, const ReadPlan& pieces,
                                    HLOCAL* header_handle, HLOCAL* bits_handle) {
   // libwebp decodes no file shorter than its RIFF header and its image chunk
   // header declare, though its features and headers may read well.
   const uint64_t declared_end = std::max(layout.riff_end, layout.still.image_end);
-  if (declared_end > reading->size) return BrokenData;
+  if (declared_end > reading->file_size) return BrokenData;
   OwnChunks own;
   ResultCode read = GatherOwnChunks(reading, layout.still, &own);
   if (read != Success) return read;
@@ -204,7 +204,7 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
   if (decoded || bitmap.failure != PendingBitmap::Failure::None) {
     CloseReading(reading);
     // A file found shorter than it said, while it was read, is refused whole.
-    if (reading->size < declared_end) {
+    if (reading->file_size < declared_end) {
       DiscardBitmap(&bitmap);
       return BrokenData;
     }
@@ -218,12 +218,12 @@ ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeat
       read != Success ? read : FindPictureBitstream(reading->read, features, &still);
   if (found != Success) {
     DiscardBitmap(&bitmap);
-    return read != Success ? read : RefuseBitmap(found, header_handle, bits_handle);
+    return read != Success ? read : FailWithoutHandles(found, header_handle, bits_handle);
   }
   return CompleteBitmap(&bitmap, false, still, header_handle, bits_handle);
 }
 
-ResultCode ReadAndAnswer(FileReading* reading, const ReadPieces& pieces, HLOCAL* header_handle,
+ResultCode ReadAndAnswer(FileReading* reading, const ReadPlan& pieces, HLOCAL* header_handle,
                          HLOCAL* bits_handle) {
   // The gate, as for the information, on the bytes read so far and as many
   // more as its answer depends on.
@@ -238,26 +238,26 @@ ResultCode ReadAndAnswer(FileReading* reading, const ReadPieces& pieces, HLOCAL*
     case WebpLayout::Kind::Animation: {
       // libwebp's demuxer reads nothing past the RIFF chunk's end, and takes
       // no file that ends before it.
-      if (layout.riff_end > reading->size) return BrokenData;
+      if (layout.riff_end > reading->file_size) return BrokenData;
       return AnswerFrom(reading, features, static_cast<uint32_t>(layout.riff_end), header_handle,
                         bits_handle);
     }
-    case WebpLayout::Kind::Canvas:
+    case WebpLayout::Kind::CanvasWithoutImage:
       // libwebp's decode, which has all the data, finds too little of it.
       return BrokenData;
     case WebpLayout::Kind::BareBitstream:
       break;
   }
   // Its length is the file's.
-  return AnswerFrom(reading, features, reading->size, header_handle, bits_handle);
+  return AnswerFrom(reading, features, reading->file_size, header_handle, bits_handle);
 }
 
 }  // namespace
 
-ResultCode StartPictureRead(const char16_t* path, const ReadPieces& pieces, FileReading* reading) {
+ResultCode StartPictureRead(const char16_t* path, const ReadPlan& pieces, FileReading* reading) {
   ResultCode result = OpenReading(path, reading);
   if (result != Success) return result;
-  result = ReadOn(reading, pieces.head);
+  result = ReadUntilHolding(reading, pieces.head);
   if (result != Success) {
     CloseReading(reading);
     ReleaseSource(&reading->read);
@@ -265,7 +265,7 @@ ResultCode StartPictureRead(const char16_t* path, const ReadPieces& pieces, File
   return result;
 }
 
-ResultCode PictureWhileReading(FileReading* reading, const ReadPieces& pieces,
+ResultCode PictureWhileReading(FileReading* reading, const ReadPlan& pieces,
                                HLOCAL* header_handle, HLOCAL* bits_handle) {
   const ResultCode result = ReadAndAnswer(reading, pieces, header_handle, bits_handle);
   CloseReading(reading);

@@ -1,11 +1,11 @@
 // The information of a picture in a file, from the few bytes its answer needs.
-#include "loader/file_info.h"
+#include "loader/information_from_file.h"
 
 #include "loader/file_reading.h"
 #include "loader/header_walk.h"
 #include "loader/load_from_bytes.h"
 
-ResultCode InfoFromFile(const char16_t* path, void* record) {
+ResultCode InformationFromFile(const char16_t* path, void* record) {
   FileReading reading;
   ResultCode result = OpenReading(path, &reading);
   if (result != Success) return result;

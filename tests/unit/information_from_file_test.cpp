@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr size_t Head = InfoHeadSize;
+constexpr size_t Head = HeadReadSize;
 
 Bytes Filler(size_t size) {
   Bytes bytes(size);
@@ -51,7 +51,7 @@ std::ostream& operator<<(std::ostream& out, const Answer& answer) {
 }
 
 // The record starts filled with 0xAB, so that what is left unwritten counts.
-Answer InfoFromFile(const std::string& path, bool wide) {
+Answer InformationFromFile(const std::string& path, bool wide) {
   Answer answer{};
   memset(&answer.record, 0xAB, sizeof answer.record);
   answer.result = wide ? GetPictureInfoW(Utf16(path).c_str(), 0, FileFlag, &answer.record)
@@ -168,7 +168,7 @@ std::vector<Input> HeadersPastTheHead() {
   return inputs;
 }
 
-TEST(InfoFromFile, AnswersAsTheSameBytesInMemoryThroughBothEntries) {
+TEST(InformationFromFile, AnswersAsTheSameBytesInMemoryThroughBothEntries) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("picture.webp");
   std::vector<Input> inputs = FixturesAndHostileInputs();
@@ -180,7 +180,7 @@ TEST(InfoFromFile, AnswersAsTheSameBytesInMemoryThroughBothEntries) {
     EXPECT_EQ(InfoFromMemory(input.bytes, false), in_memory);
     for (bool wide : {true, false}) {
       fault::Arm({});
-      EXPECT_EQ(InfoFromFile(path, wide), in_memory) << (wide ? "wide" : "narrow");
+      EXPECT_EQ(InformationFromFile(path, wide), in_memory) << (wide ? "wide" : "narrow");
       EXPECT_TRUE(fault::Balanced());
     }
     if (input.bytes.size() > Head) {
@@ -195,7 +195,7 @@ TEST(InfoFromFile, AnswersAsTheSameBytesInMemoryThroughBothEntries) {
 // behind it. The answer needs the image chunk's header beyond the profile:
 // the file's position moves past the profile, and a second head-sized read
 // holds the header; neither the profile nor the EXIF is read.
-TEST(InfoFromFile, AColourProfileOfOverAMegabyteIsSteppedOverToTheImage) {
+TEST(InformationFromFile, AColourProfileOfOverAMegabyteIsSteppedOverToTheImage) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("profiled.webp");
   const Bytes profile = Filler(1500 * 1000 + 1);  // odd: a pad byte follows
@@ -205,7 +205,7 @@ TEST(InfoFromFile, AColourProfileOfOverAMegabyteIsSteppedOverToTheImage) {
   ASSERT_TRUE(WriteFile(path, file));
 
   fault::Arm({});
-  const Answer answer = InfoFromFile(path, true);
+  const Answer answer = InformationFromFile(path, true);
   ASSERT_EQ(answer.result, Success);
   EXPECT_EQ(answer.record.width, 40);
   EXPECT_EQ(answer.record.height, 30);
@@ -221,7 +221,7 @@ TEST(InfoFromFile, AColourProfileOfOverAMegabyteIsSteppedOverToTheImage) {
 // Multi-megabyte files whose header is in the head: the information reads
 // the head, one read into one buffer, and no more; a picture load of the
 // same file reads it whole.
-TEST(InfoFromFile, AMultiMegabyteFileIsAnsweredFromItsFirst4KiB) {
+TEST(InformationFromFile, AMultiMegabyteFileIsAnsweredFromItsFirst4KiB) {
   ASSERT_EQ(Head, 4096u);
   TemporaryDirectory directory;
   const std::string path = directory.Path("large.webp");
@@ -239,7 +239,7 @@ TEST(InfoFromFile, AMultiMegabyteFileIsAnsweredFromItsFirst4KiB) {
     ASSERT_GT(input.bytes.size(), 2000u * 1000);
     ASSERT_TRUE(WriteFile(path, input.bytes));
     fault::Arm({});
-    const Answer answer = InfoFromFile(path, true);
+    const Answer answer = InformationFromFile(path, true);
     EXPECT_EQ(answer.result, Success);
     EXPECT_EQ(answer, InfoFromMemory(input.bytes, true));
     EXPECT_EQ(fault::counts().bytes_read, Head)
@@ -269,7 +269,7 @@ TEST(InfoFromFile, AMultiMegabyteFileIsAnsweredFromItsFirst4KiB) {
 // A host's record need be aligned for 4 bytes only, though the record's type
 // asks for 8: written there, from memory or from a file, it holds the bytes
 // of an aligned one, and the bytes around it are left alone.
-TEST(InfoFromFile, ARecordAlignedForFourBytesGetsTheBytesOfAnAlignedOne) {
+TEST(InformationFromFile, ARecordAlignedForFourBytesGetsTheBytesOfAnAlignedOne) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("picture.webp");
   for (const Bytes& picture :
@@ -318,7 +318,7 @@ Bytes AnotherVersion(Bytes lossless_bitstream) {
 // reads, each of one head into the one buffer: the chunks' contents, the
 // alpha data's among them, are stepped over, and what sizes alone decide is
 // decided from the first head.
-TEST(InfoFromFile, HostileLayoutsCostTheirHeadersAndNotTheirSize) {
+TEST(InformationFromFile, HostileLayoutsCostTheirHeadersAndNotTheirSize) {
   constexpr uint64_t Largest = uint64_t{UINT32_MAX} - FileTailSize;
   constexpr uint64_t GiB = uint64_t{1} << 30;
   const Bytes lossy = EncodeLossy(MakePattern(37, 23, false));
@@ -428,7 +428,7 @@ TEST(InfoFromFile, HostileLayoutsCostTheirHeadersAndNotTheirSize) {
     const Answer in_memory = InfoFromMapping(path);
     EXPECT_EQ(in_memory.result, layout.result);
     fault::Arm({});
-    EXPECT_EQ(InfoFromFile(path, true), in_memory);
+    EXPECT_EQ(InformationFromFile(path, true), in_memory);
     EXPECT_LE(fault::counts().reads, layout.reads);
     EXPECT_LE(fault::counts().bytes_read, layout.reads * Head);
     EXPECT_EQ(fault::counts().largest_heap_request, Head + FileTailSize);
@@ -439,7 +439,7 @@ TEST(InfoFromFile, HostileLayoutsCostTheirHeadersAndNotTheirSize) {
 // The failures of a file read answer as a whole-file read's, whether the
 // file is shorter than the head, read in its head only or past a profile; the
 // record is left as passed and nothing is held.
-TEST(InfoFromFile, EachFailureOfTheReadAnswersItsCode) {
+TEST(InformationFromFile, EachFailureOfTheReadAnswersItsCode) {
   TemporaryDirectory directory;
   const Input files[] = {
       {"shorter than the head", EncodeLossless(MakePattern(7, 5, true))},
@@ -464,7 +464,7 @@ TEST(InfoFromFile, EachFailureOfTheReadAnswersItsCode) {
       SCOPED_TRACE(testing::Message() << file.name << ": " << row.name);
       for (bool wide : {true, false}) {
         fault::Arm(row.plan);
-        const Answer answer = InfoFromFile(path, wide);
+        const Answer answer = InformationFromFile(path, wide);
         EXPECT_EQ(answer.result, row.result);
         EXPECT_EQ(answer.record.width, static_cast<int32_t>(0xABABABAB)) << "record untouched";
         EXPECT_TRUE(fault::Balanced()) << "the file closed and every buffer released once";
@@ -477,7 +477,7 @@ TEST(InfoFromFile, EachFailureOfTheReadAnswersItsCode) {
 // comes up short: the walk starts again on the bytes there are, and answers
 // as those bytes in memory do (here the canvas, the image chunk cut off),
 // for a lossless still and a lossy one (whose frame header is 10 bytes).
-TEST(InfoFromFile, AFileFoundShorterPastTheHeadIsTheBytesItHolds) {
+TEST(InformationFromFile, AFileFoundShorterPastTheHeadIsTheBytesItHolds) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("profiled.webp");
   const size_t image_at = 12 + 18 + 8 + 5 * Head;
@@ -493,7 +493,7 @@ TEST(InfoFromFile, AFileFoundShorterPastTheHeadIsTheBytesItHolds) {
       shrank.cut_read_call = 2;
       shrank.deliver_at_most = delivered;
       fault::Arm(shrank);
-      EXPECT_EQ(InfoFromFile(path, true), InfoFromMemory(Cut(file, image_at + delivered), true));
+      EXPECT_EQ(InformationFromFile(path, true), InfoFromMemory(Cut(file, image_at + delivered), true));
       EXPECT_TRUE(fault::Balanced());
     }
   }

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr ReadPieces EveryByte = {1, 1, 1, 1, 1, nullptr};
-constexpr ReadPieces Uneven = {7, 13, 3, 64, 5, nullptr};
+constexpr ReadPlan EveryByte = {1, 1, 1, 1, 1, nullptr};
+constexpr ReadPlan Uneven = {7, 13, 3, 64, 5, nullptr};
 
 // What the host is left with after one load; the handles of a success are
 // read and released.
@@ -40,7 +40,7 @@ Answer Finish(PictureCall call) {
   return answer;
 }
 
-Answer FromFile(const std::string& path, const ReadPieces& pieces) {
+Answer FromFile(const std::string& path, const ReadPlan& pieces) {
   return Finish(CallWithFileInPieces(path, pieces));
 }
 
@@ -124,7 +124,7 @@ uint64_t FurthestRead() {
 }
 
 // How many reads a load of the file without faults makes; it must succeed.
-int ReadsOfACleanLoad(const std::string& path, const ReadPieces& pieces) {
+int ReadsOfACleanLoad(const std::string& path, const ReadPlan& pieces) {
   fault::Arm({});
   EXPECT_EQ(FromFile(path, pieces).result, Success);
   return fault::counts().reads;
@@ -138,7 +138,7 @@ TEST(FilePicture, EveryStillArrivesAsFromMemoryWhateverThePieces) {
     ASSERT_TRUE(WriteFile(path, still.bytes));
     const Answer expected = FromMemory(still.bytes);
     ASSERT_EQ(expected.result, Success);
-    for (const ReadPieces& pieces : {EveryByte, Uneven, DefaultReadPieces}) {
+    for (const ReadPlan& pieces : {EveryByte, Uneven, DefaultReadPlan}) {
       if (!Small(still) && pieces.head == EveryByte.head) continue;
       SCOPED_TRACE(testing::Message() << "first read " << pieces.head);
       fault::Arm({});
@@ -153,7 +153,7 @@ TEST(FilePicture, EveryStillArrivesAsFromMemoryWhateverThePieces) {
       for (size_t n = 1; n < counts.delivered.size(); ++n) {
         EXPECT_LE(counts.read_from[n] + counts.delivered[n], end) << "read " << n + 1;
       }
-      if (pieces.head == DefaultReadPieces.head) {
+      if (pieces.head == DefaultReadPlan.head) {
         EXPECT_EQ(counts.bytes_read, std::max(end, std::min<uint64_t>(pieces.head, size)));
       }
       EXPECT_TRUE(fault::Balanced());
@@ -229,7 +229,7 @@ TEST(FilePicture, EachReadFailedInTurnAnswersFileError) {
   files.push_back(
       {"an animation longer than the head",
        EncodeAnimation({MakePattern(90, 70, true, 1), MakePattern(90, 70, true, 2)}, true), true});
-  ASSERT_GT(files.back().bytes.size(), DefaultReadPieces.head);
+  ASSERT_GT(files.back().bytes.size(), DefaultReadPlan.head);
   for (const Still& still : files) {
     SCOPED_TRACE(still.name);
     ASSERT_TRUE(WriteFile(path, still.bytes));
@@ -273,7 +273,7 @@ TEST(FilePicture, AFileThatShrinksOrGrowsWhileReadIsTheBytesRead) {
   for (const Still& still : Stills()) {
     SCOPED_TRACE(still.name);
     ASSERT_TRUE(WriteFile(path, still.bytes));
-    const ReadPieces pieces = Small(still) ? Uneven : DefaultReadPieces;
+    const ReadPlan pieces = Small(still) ? Uneven : DefaultReadPlan;
     const int reads = ReadsOfACleanLoad(path, pieces);
     std::vector<fault::Plan> plans;
     for (int n = 1; n <= reads; ++n) {
@@ -319,7 +319,7 @@ TEST(FilePicture, DataBrokenHalfWayAnswersAsFromMemory) {
     for (const Bytes& bytes : {broken, cut}) {
       ASSERT_TRUE(WriteFile(path, bytes));
       const Answer expected = FromMemory(bytes);
-      for (const ReadPieces& pieces : {Uneven, DefaultReadPieces}) {
+      for (const ReadPlan& pieces : {Uneven, DefaultReadPlan}) {
         fault::Arm({});
         ExpectSameAnswer(FromFile(path, pieces), expected);
         EXPECT_TRUE(fault::Balanced());
@@ -338,7 +338,7 @@ TEST(FilePicture, DataBrokenHalfWayAnswersAsFromMemory) {
 TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
   constexpr uint64_t Largest = uint64_t{UINT32_MAX} - FileTailSize;
   constexpr uint64_t GiB = uint64_t{1} << 30;
-  constexpr uint64_t Head = DefaultReadPieces.head;
+  constexpr uint64_t Head = DefaultReadPlan.head;
   // What the walk peeks at where an image chunk's header lies past the head.
   constexpr uint64_t Peek = ChunkHeaderSize + Vp8FrameHeaderSize;
   const Bytes still = EncodeLossless(MakePattern(64, 64, true));
@@ -487,13 +487,13 @@ TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
     if (!layout.own.empty()) {
       ASSERT_TRUE(WriteFile(own_path, layout.own));
       fault::Arm({});
-      ExpectSameAnswer(FromFile(own_path, DefaultReadPieces), from_memory);
+      ExpectSameAnswer(FromFile(own_path, DefaultReadPlan), from_memory);
     }
     fault::Plan snapshot_at_close;
     snapshot_at_close.snapshot_at_close = true;
     snapshot_at_close.fill_new_handles = true;
     fault::Arm(snapshot_at_close);
-    const Answer from_file = FromFile(path, DefaultReadPieces);
+    const Answer from_file = FromFile(path, DefaultReadPlan);
     ExpectSameAnswer(from_file, from_memory);
     const uint64_t read = std::max(layout.read, std::min(Head, layout.size));
     EXPECT_EQ(fault::counts().bytes_read, read);
@@ -518,7 +518,7 @@ TEST(FilePicture, TheBufferDoublesTowardWhatTheLoadReads) {
   ASSERT_GT(still.size(), 500u * 1000);
   ASSERT_LT(still.size(), 2000u * 1000);
   ASSERT_TRUE(WriteFile(path, still));
-  constexpr ReadPieces Tiny = {64, 64, 64, 64, 64, nullptr};
+  constexpr ReadPlan Tiny = {64, 64, 64, 64, 64, nullptr};
   fault::Arm({});
   ASSERT_EQ(FromFile(path, Tiny).result, Success);
   EXPECT_GT(fault::counts().reads, 10000);
@@ -557,7 +557,7 @@ TEST(FilePicture, ALastTokenPartitionStartingWith0xFFArrivesAsFromMemory) {
     EXPECT_TRUE(PiecesMayChangeTheDecode(still.data() + 12, still.size() - 12));
     ASSERT_TRUE(WriteFile(path, still));
     const Answer expected = FromMemory(still);
-    for (const ReadPieces& pieces : {EveryByte, Uneven, DefaultReadPieces}) {
+    for (const ReadPlan& pieces : {EveryByte, Uneven, DefaultReadPlan}) {
       fault::Arm({});
       ExpectSameAnswer(FromFile(path, pieces), expected);
       EXPECT_TRUE(fault::Balanced());
@@ -617,7 +617,7 @@ TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInSixteenths) {
     ASSERT_TRUE(WriteFile(path, still));
     for (const auto& medium : media) {
       SCOPED_TRACE(testing::Message() << name << ", " << medium.name);
-      ReadPieces pieces = DefaultReadPieces;
+      ReadPlan pieces = DefaultReadPlan;
       pieces.clock = MediumClock::Ticks;
       MediumClock::Start(medium.read, medium.update);
       fault::Arm({});
@@ -626,7 +626,7 @@ TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInSixteenths) {
       const std::vector<uint32_t> reads = fault::counts().delivered;
       ASSERT_GE(reads.size(), 4u);
       EXPECT_EQ(reads[0], pieces.head);
-      EXPECT_EQ(reads[0] + reads[1], StillHeadersRead(still.data(), 12))
+      EXPECT_EQ(reads[0] + reads[1], HeadersReadableAt(still.data(), 12))
           << "straight to the headers";
       if (!lossy) {
         EXPECT_EQ(reads[0] + reads[1], 20 + payload / 8);
@@ -635,7 +635,7 @@ TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInSixteenths) {
       const uint32_t sixteenth = (chunk_end - 12) / 16;
       size_t steady = 2;  // the first read of a sixteenth
       if (lossy) {
-        for (uint32_t piece = pieces.first_lossy_while_decoding; piece < sixteenth;
+        for (uint32_t piece = pieces.first_lossy_piece; piece < sixteenth;
              piece *= 2, ++steady) {
           ASSERT_LT(steady, reads.size());
           EXPECT_EQ(reads[steady], piece) << "read " << steady + 1 << ", doubling";
@@ -652,7 +652,7 @@ TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInSixteenths) {
         const uint32_t remaining = chunk_end - held;
         const uint32_t piece = doubling ? reads[n - 1] * 2
                                         : std::max(std::min(sixteenth, remaining / share),
-                                                   pieces.least_while_decoding);
+                                                   pieces.least_piece);
         EXPECT_EQ(reads[n], std::min(piece, remaining));
       }
       EXPECT_EQ(held, chunk_end) << "nothing behind the chunk";

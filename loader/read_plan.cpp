@@ -1,5 +1,5 @@
 // The sizes of a picture load's reads while a still decodes.
-#include "loader/read_pieces.h"
+#include "loader/read_plan.h"
 
 #include <algorithm>
 
@@ -22,14 +22,14 @@ int64_t SteadyTicks() {
   return now.QuadPart;
 }
 
-DecodingPieces::DecodingPieces(const ReadPieces& pieces, uint32_t chunk_size, bool lossy,
+DecodingPieces::DecodingPieces(const ReadPlan& pieces, uint32_t chunk_size, bool lossy,
                                int64_t headers_ticks)
     : pieces_(pieces),
       planned_(
-          std::clamp(chunk_size / 16, pieces.least_while_decoding, pieces.most_while_decoding)),
+          std::clamp(chunk_size / 16, pieces.least_piece, pieces.largest_planned_piece)),
       lossy_(lossy),
       headers_ticks_(headers_ticks),
-      piece_(lossy ? std::min(pieces.first_lossy_while_decoding, planned_) : planned_) {}
+      piece_(lossy ? std::min(pieces.first_lossy_piece, planned_) : planned_) {}
 
 void DecodingPieces::Updated(int64_t ticks) {
   if (first_update_ && !lossy_) {
@@ -50,11 +50,11 @@ uint32_t DecodingPieces::Next(uint32_t remaining) {
   if (growth_ != 0) {
     const uint32_t piece = std::min(piece_, remaining);
     piece_ = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{piece_} * growth_ / 16,
-                                                      2 * uint64_t{pieces_.most_while_decoding}));
+                                                      2 * uint64_t{pieces_.largest_planned_piece}));
     return piece;
   }
   const uint32_t share = remaining / (keeping_up_ ? 6 : 2);
-  const uint32_t least = std::min(piece_, pieces_.least_while_decoding);
+  const uint32_t least = std::min(piece_, pieces_.least_piece);
   const uint32_t piece = std::min(std::max(std::min(piece_, share), least), remaining);
   piece_ += std::min(piece_, planned_ - piece_);  // doubles, up to the plan
   return piece;

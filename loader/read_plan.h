@@ -5,15 +5,15 @@
 
 #include <cstdint>
 
-#include "loader/file_info.h"
+#include "loader/file_reading.h"
 
 // How a picture load reads a file.
-struct ReadPieces {
+struct ReadPlan {
   uint32_t head;                        // the first read
-  uint32_t most_before_decode;          // the most a later read adds while the headers are awaited
-  uint32_t least_while_decoding;        // the least a read adds while the picture decodes
-  uint32_t most_while_decoding;         // the most one read adds while it decodes
-  uint32_t first_lossy_while_decoding;  // a lossy still's first read once it decodes
+  uint32_t least_header_step;          // the most a later read adds while the headers are awaited
+  uint32_t least_piece;        // the least a read adds while the picture decodes
+  uint32_t largest_planned_piece;         // the most one read adds while it decodes
+  uint32_t first_lossy_piece;  // a lossy still's first read once it decodes
   // A steady clock's ticks, by which the load tells how long its reads and
   // updates take; none: they all take no time.
   int64_t (*clock)();
@@ -29,7 +29,7 @@ int64_t SteadyTicks();
 // medium reading ahead by what was last asked reads on while the decode
 // starts. Then each read adds a sixteenth of the image chunk, 64 KiB to
 // 2 MiB (DecodingPieces says when it is otherwise).
-inline constexpr ReadPieces DefaultReadPieces = {InfoHeadSize, 64 * 1024, 64 * 1024,
+inline constexpr ReadPlan DefaultReadPlan = {HeadReadSize, 64 * 1024, 64 * 1024,
                                                  2048 * 1024,  4 * 1024,  SteadyTicks};
 
 // The pieces a still is read in while it decodes, each read after an
@@ -65,7 +65,7 @@ class DecodingPieces {
  public:
   // chunk_size: the image chunk's; headers_ticks: how long the reading of
   // the headers took.
-  DecodingPieces(const ReadPieces& pieces, uint32_t chunk_size, bool lossy, int64_t headers_ticks);
+  DecodingPieces(const ReadPlan& pieces, uint32_t chunk_size, bool lossy, int64_t headers_ticks);
 
   // An update took ticks.
   void Updated(int64_t ticks);
@@ -75,7 +75,7 @@ class DecodingPieces {
   void Read(int64_t ticks);
 
  private:
-  const ReadPieces& pieces_;
+  const ReadPlan& pieces_;
   const uint32_t planned_;
   const bool lossy_;
   const int64_t headers_ticks_;

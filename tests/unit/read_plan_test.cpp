@@ -2,7 +2,7 @@
 // and updates take: a sixteenth of the chunk shrinking by halves toward the
 // end, by sixths once a read has waited for the medium, and pieces that
 // grow where the medium is faster than the decode.
-#include "loader/read_pieces.h"
+#include "loader/read_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ struct Timing {
 // The pieces of a chunk of chunk_size bytes whose first held bytes the
 // headers' reading read, an update before each.
 std::vector<uint32_t> PiecesOf(uint32_t chunk_size, uint32_t held, bool lossy, Timing timing) {
-  DecodingPieces decoding(DefaultReadPieces, chunk_size, lossy, timing.headers);
+  DecodingPieces decoding(DefaultReadPlan, chunk_size, lossy, timing.headers);
   std::vector<uint32_t> pieces;
   for (uint32_t remaining = chunk_size - held; remaining > 0;) {
     decoding.Updated(timing.update);
@@ -39,7 +39,7 @@ std::vector<uint32_t> PiecesOf(uint32_t chunk_size, uint32_t held, bool lossy, T
 
 constexpr uint32_t Chunk = 6'242'956;  // the 6.2 MB lossless picture's
 constexpr uint32_t Sixteenth = Chunk / 16;
-constexpr uint32_t Least = DefaultReadPieces.least_while_decoding;
+constexpr uint32_t Least = DefaultReadPlan.least_piece;
 
 TEST(DecodingPieces, ShrinkTowardTheEndByHalvesOrBySixthsOnceAReadWaits) {
   const struct {
@@ -59,7 +59,7 @@ TEST(DecodingPieces, ShrinkTowardTheEndByHalvesOrBySixthsOnceAReadWaits) {
     const std::vector<uint32_t> pieces = PiecesOf(Chunk, Chunk / 8, lossy, timing);
     uint32_t remaining = Chunk - Chunk / 8;
     size_t at = 0;
-    for (uint32_t doubling = DefaultReadPieces.first_lossy_while_decoding;
+    for (uint32_t doubling = DefaultReadPlan.first_lossy_piece;
          lossy && doubling < Sixteenth; doubling *= 2, ++at) {
       ASSERT_LT(at, pieces.size());
       EXPECT_EQ(pieces[at], doubling) << "piece " << at + 1;
@@ -79,7 +79,7 @@ TEST(DecodingPieces, ShrinkTowardTheEndByHalvesOrBySixthsOnceAReadWaits) {
 // remains: a handful of updates instead of some twenty, on a small chunk
 // and on one of 24 MB.
 TEST(DecodingPieces, GrowOnAMediumFasterThanTheDecodeUntilAReadWaits) {
-  constexpr uint32_t Most = 2 * DefaultReadPieces.most_while_decoding;
+  constexpr uint32_t Most = 2 * DefaultReadPlan.largest_planned_piece;
   const struct {
     const char* medium;
     Timing timing;
@@ -92,7 +92,7 @@ TEST(DecodingPieces, GrowOnAMediumFasterThanTheDecodeUntilAReadWaits) {
   for (const auto& [medium, timing, growth] : cases) {
     for (const uint32_t chunk : {Chunk, 24'000'000u}) {
       SCOPED_TRACE(testing::Message() << medium << ", chunk " << chunk);
-      const uint32_t planned = std::min(chunk / 16, DefaultReadPieces.most_while_decoding);
+      const uint32_t planned = std::min(chunk / 16, DefaultReadPlan.largest_planned_piece);
       const std::vector<uint32_t> pieces = PiecesOf(chunk, chunk / 8, false, timing);
       const std::vector<uint32_t> halves = PiecesOf(chunk, chunk / 8, false, {10, 10, 0});
       ASSERT_GE(pieces.size(), 2u);
