@@ -31,10 +31,6 @@ Payload AlphaChunk(const uint8_t* data, size_t size) {
   return {data + chunks.alpha_at + ChunkHeaderSize, Le32(data + chunks.alpha_at + ChunkTagSize)};
 }
 
-void Put32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 // libwebp's reading of lossless alpha's headers: its image stream as the
 // bitstream of a simple-format lossless file of the picture's size without
 // alpha, a file of the stream's size and 25 bytes more.
@@ -44,14 +40,14 @@ VP8StatusCode LosslessAlphaHeaders(const uint8_t* stream, size_t size, int width
   if (file == nullptr) return VP8_STATUS_OUT_OF_MEMORY;
   const auto payload = static_cast<uint32_t>(Vp8lFrameHeaderSize + size);
   memcpy(file, "RIFF", ChunkTagSize);
-  Put32(file + ChunkTagSize, ChunkTagSize + ChunkHeaderSize + payload);
+  PutLe32(file + ChunkTagSize, ChunkTagSize + ChunkHeaderSize + payload);
   memcpy(file + ChunkHeaderSize, "WEBPVP8L", size_t{2} * ChunkTagSize);
-  Put32(file + RiffHeaderSize + ChunkTagSize, payload);
+  PutLe32(file + RiffHeaderSize + ChunkTagSize, payload);
   // The magic byte, then 14 bits each of width and height less one, the alpha
   // bit and 3 bits of version, all 0; least significant bit first.
   uint8_t* const header = file + RiffHeaderSize + ChunkHeaderSize;
   header[0] = Vp8lMagicByte;
-  Put32(header + 1, static_cast<uint32_t>(width - 1) | static_cast<uint32_t>(height - 1)
+  PutLe32(header + 1, static_cast<uint32_t>(width - 1) | static_cast<uint32_t>(height - 1)
                                                            << Vp8lImageSizeBits);
   memcpy(file + StreamAt, stream, size);
   const VP8StatusCode status = HeadersDecode(file, StreamAt + size);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "loader/alpha_chunk.h"
+#include "loader/little_endian.h"
 #include "loader/webp_decode.h"
 #include "platform/platform.h"
 
@@ -15,35 +17,38 @@ constexpr uint32_t BI_RGB_COMPRESSION = 0;
 // The decoder writes only the pixels; the padding is zeroed so that the same
 // input always gives the same bytes.
 void ZeroRowPadding(const PendingBitmap& bitmap) {
-  if (bitmap.row_size == bitmap.stride) return;
-  for (size_t row = 0; row < bitmap.rows; ++row) {
-    memset(bitmap.bits_bytes + row * bitmap.stride + bitmap.row_size, 0,
-           bitmap.stride - bitmap.row_size);
+  const size_t row_size = bitmap.row_size();
+  const size_t stride = bitmap.stride();
+  if (row_size == stride) return;
+  for (size_t row = 0; row < static_cast<size_t>(bitmap.height); ++row) {
+    memset(bitmap.bits_bytes + row * stride + row_size, 0, stride - row_size);
   }
 }
 
-void Put16(uint8_t* at, uint16_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
+void WriteBitmapHeader(const PendingBitmap& bitmap) {
+  uint8_t* const header = bitmap.header_bytes;
+  PutLe32(header + 0, BitmapHeaderSize);                                      // biSize
+  PutLe32(header + 4, static_cast<uint32_t>(bitmap.width));                   // biWidth
+  PutLe32(header + 8, static_cast<uint32_t>(bitmap.height));                  // biHeight: bottom-up
+  PutLe16(header + 12, 1);                                                    // biPlanes
+  PutLe16(header + 14, static_cast<uint16_t>(8 * bitmap.bytes_per_pixel));    // biBitCount
+  PutLe32(header + 16, BI_RGB_COMPRESSION);                                   // biCompression
+  PutLe32(header + 20, static_cast<uint32_t>(bitmap.image_size()));           // biSizeImage
+  PutLe32(header + 24, PixelsPerMetre);                                       // biXPelsPerMeter
+  PutLe32(header + 28, PixelsPerMetre);                                       // biYPelsPerMeter
+  PutLe32(header + 32, 0);                                                    // biClrUsed
+  PutLe32(header + 36, 0);                                                    // biClrImportant
 }
 
-void Put32(uint8_t* at, uint32_t value) {
-  Put16(at, static_cast<uint16_t>(value));
-  Put16(at + 2, static_cast<uint16_t>(value >> 16));
-}
-
-void WriteBitmapHeader(uint8_t* header, const PictureBitstream& bitstream, uint32_t image_size) {
-  Put32(header + 0, BitmapHeaderSize);                                       // biSize
-  Put32(header + 4, static_cast<uint32_t>(bitstream.width));                 // biWidth
-  Put32(header + 8, static_cast<uint32_t>(bitstream.height));                // biHeight: bottom-up
-  Put16(header + 12, 1);                                                     // biPlanes
-  Put16(header + 14, static_cast<uint16_t>(8 * bitstream.bytes_per_pixel));  // biBitCount
-  Put32(header + 16, BI_RGB_COMPRESSION);                                    // biCompression
-  Put32(header + 20, image_size);                                            // biSizeImage
-  Put32(header + 24, PixelsPerMetre);                                        // biXPelsPerMeter
-  Put32(header + 28, PixelsPerMetre);                                        // biYPelsPerMeter
-  Put32(header + 32, 0);                                                     // biClrUsed
-  Put32(header + 36, 0);                                                     // biClrImportant
+// The host's code for a decode's status. libwebp says it ran out of memory
+// also where a lossy picture's alpha chunk is damaged: the alpha chunk is
+// read again to tell the two apart.
+ResultCode AnswerForDecode(VP8StatusCode status, const PictureBitstream& bitstream) {
+  if (status == VP8_STATUS_OUT_OF_MEMORY) {
+    status = OutOfMemoryOrDamagedAlpha(bitstream.data, bitstream.size, bitstream.width,
+                                       bitstream.height);
+  }
+  return AnswerForStatus(status);
 }
 
 }  // namespace
@@ -51,15 +56,8 @@ void WriteBitmapHeader(uint8_t* header, const PictureBitstream& bitstream, uint3
 PendingBitmap AllocateBitmap(int width, int height, int bytes_per_pixel) {
   // A bitstream is at most 16383 pixels a side (14-bit sizes), so the image
   // is at most 65535 x 16383 bytes, well within the header's 32 bits.
-  const size_t row_size = static_cast<size_t>(bytes_per_pixel) * static_cast<size_t>(width);
-  PendingBitmap bitmap{nullptr,
-                       nullptr,
-                       nullptr,
-                       nullptr,
-                       static_cast<size_t>(height),
-                       row_size,
-                       (row_size + 3) & ~static_cast<size_t>(3),
-                       PendingBitmap::Failure::None};
+  PendingBitmap bitmap{nullptr, nullptr, nullptr,         nullptr,
+                       width,   height,  bytes_per_pixel, PendingBitmap::Failure::None};
   bitmap.header = LocalAlloc(LMEM_MOVEABLE, BitmapHeaderSize);
   if (bitmap.header == nullptr) {
     bitmap.failure = PendingBitmap::Failure::Header;
@@ -95,8 +93,7 @@ ResultCode FailWithoutHandles(ResultCode failure, HLOCAL* header_handle, HLOCAL*
   return failure;
 }
 
-ResultCode CompleteBitmap(PendingBitmap* bitmap, bool decoded, const PictureBitstream& bitstream,
-                          HLOCAL* header_handle, HLOCAL* bits_handle) {
+ResultCode HandOverBitmap(PendingBitmap* bitmap, HLOCAL* header_handle, HLOCAL* bits_handle) {
   switch (bitmap->failure) {
     case PendingBitmap::Failure::Header:
       *header_handle = nullptr;
@@ -106,16 +103,8 @@ ResultCode CompleteBitmap(PendingBitmap* bitmap, bool decoded, const PictureBits
     case PendingBitmap::Failure::None:
       break;
   }
-  const VP8StatusCode status =
-      decoded ? VP8_STATUS_OK
-              : DecodeBottomUp(bitstream.data, bitstream.size, bitstream.bytes_per_pixel,
-                               bitmap->bits_bytes, bitmap->stride, bitmap->image_size());
-  if (status != VP8_STATUS_OK) {
-    DiscardBitmap(bitmap);
-    return FailWithoutHandles(AnswerForStatus(status), header_handle, bits_handle);
-  }
   ZeroRowPadding(*bitmap);
-  WriteBitmapHeader(bitmap->header_bytes, bitstream, static_cast<uint32_t>(bitmap->image_size()));
+  WriteBitmapHeader(*bitmap);
   LocalUnlock(bitmap->header);
   LocalUnlock(bitmap->bits);
   *header_handle = bitmap->header;
@@ -124,9 +113,23 @@ ResultCode CompleteBitmap(PendingBitmap* bitmap, bool decoded, const PictureBits
   return Success;
 }
 
+ResultCode DecodeIntoBitmap(PendingBitmap* bitmap, const PictureBitstream& bitstream,
+                            HLOCAL* header_handle, HLOCAL* bits_handle) {
+  if (bitmap->failure == PendingBitmap::Failure::None) {
+    const VP8StatusCode status =
+        DecodeBottomUp(bitstream.data, bitstream.size, bitmap->bytes_per_pixel,
+                       bitmap->bits_bytes, bitmap->stride(), bitmap->image_size());
+    if (status != VP8_STATUS_OK) {
+      DiscardBitmap(bitmap);
+      return FailWithoutHandles(AnswerForDecode(status, bitstream), header_handle, bits_handle);
+    }
+  }
+  return HandOverBitmap(bitmap, header_handle, bits_handle);
+}
+
 ResultCode DecodeIntoHandles(const PictureBitstream& bitstream, HLOCAL* header_handle,
                              HLOCAL* bits_handle) {
   PendingBitmap bitmap =
       AllocateBitmap(bitstream.width, bitstream.height, bitstream.bytes_per_pixel);
-  return CompleteBitmap(&bitmap, false, bitstream, header_handle, bits_handle);
+  return DecodeIntoBitmap(&bitmap, bitstream, header_handle, bits_handle);
 }

@@ -34,22 +34,27 @@ struct PendingBitmap {
   HLOCAL bits;
   uint8_t* header_bytes;
   uint8_t* bits_bytes;
-  size_t rows;
-  size_t row_size;  // the pixels' bytes
-  size_t stride;    // row_size rounded up to a multiple of 4
+  int width;
+  int height;
+  int bytes_per_pixel;
   Failure failure;
-  size_t image_size() const { return stride * rows; }
+  size_t row_size() const { return static_cast<size_t>(bytes_per_pixel) * width; }  // the pixels'
+  size_t stride() const { return (row_size() + 3) & ~size_t{3}; }
+  size_t image_size() const { return stride() * height; }
 };
 
 // Asks for both handles; on failure holds nothing and remembers which failed.
 PendingBitmap AllocateBitmap(int width, int height, int bytes_per_pixel);
 
-// Hands the bitmap of bitstream over to the host, decoding it into the bits
-// first unless decoded says that is done. The results are DecodeIntoHandles',
-// OutOfMemory for a failed allocation or a decode that ran out of memory, and
-// the bitmap is released either way.
-ResultCode CompleteBitmap(PendingBitmap* bitmap, bool decoded, const PictureBitstream& bitstream,
-                          HLOCAL* header_handle, HLOCAL* bits_handle);
+// Decodes the bitstream into the bitmap's bits and hands the bitmap over:
+// DecodeIntoHandles' results, the bitmap released whatever they are.
+ResultCode DecodeIntoBitmap(PendingBitmap* bitmap, const PictureBitstream& bitstream,
+                            HLOCAL* header_handle, HLOCAL* bits_handle);
 
-// Releases what the bitmap holds, leaving the out-parameters as they are.
+// Hands over to the host a bitmap whose rows are decoded: Success, or the
+// OutOfMemory of an allocation that failed, as DecodeIntoHandles answers it.
+ResultCode HandOverBitmap(PendingBitmap* bitmap, HLOCAL* header_handle, HLOCAL* bits_handle);
+
+// Releases what the bitmap holds, leaving the out-parameters as they are;
+// nothing once it is handed over.
 void DiscardBitmap(PendingBitmap* bitmap);

@@ -20,7 +20,7 @@ ResultCode FindFirstFrame(const SourceData& source, PictureBitstream* bitstream)
   if (status == VP8_STATUS_OK) status = HeadersDecode(frame.fragment.bytes, frame.fragment.size);
   if (status == VP8_STATUS_OK) {
     *bitstream = PictureBitstream{frame.fragment.bytes, frame.fragment.size,     features.width,
-                                  features.height,      frame.has_alpha ? 4 : 3, demuxer};
+                                  features.height,      BytesPerPixel(frame.has_alpha), demuxer};
   }
   WebPDemuxReleaseIterator(&frame);
   if (status != VP8_STATUS_OK) WebPDemuxDelete(demuxer);
@@ -35,7 +35,7 @@ ResultCode FindPictureBitstream(const SourceData& source, const WebPBitstreamFea
   const ResultCode headers = AnswerForStatus(HeadersDecode(source.data, source.size));
   if (headers != Success) return headers;
   *bitstream = PictureBitstream{
-      source.data, source.size, features.width, features.height, features.has_alpha ? 4 : 3,
+      source.data, source.size, features.width, features.height, BytesPerPixel(features.has_alpha),
       nullptr};
   return Success;
 }

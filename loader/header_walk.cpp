@@ -104,9 +104,7 @@ FrameHead MakeFrameHead(bool lossless, uint32_t chunk_size, const uint8_t* frame
   const uint32_t header = lossless ? Vp8lFrameHeaderSize : Vp8FrameHeaderSize;
   FrameHead head{{}, ChunkHeaderSize + header};
   memcpy(head.bytes, lossless ? "VP8L" : "VP8 ", ChunkTagSize);
-  for (int i = 0; i < 4; ++i) {
-    head.bytes[ChunkTagSize + i] = static_cast<uint8_t>(chunk_size >> (8 * i));
-  }
+  PutLe32(head.bytes + ChunkTagSize, chunk_size);
   memcpy(head.bytes + ChunkHeaderSize, frame, header);
   return head;
 }

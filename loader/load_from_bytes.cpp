@@ -56,7 +56,8 @@ void WriteInfoRecord(const WebPBitstreamFeatures& features, void* record) {
   Store<int32_t>(bytes, offsetof(PictureInfoRecord, height), features.height);
   Store<uint16_t>(bytes, offsetof(PictureInfoRecord, x_density), PictureDensityDpi);
   Store<uint16_t>(bytes, offsetof(PictureInfoRecord, y_density), PictureDensityDpi);
-  Store<int16_t>(bytes, offsetof(PictureInfoRecord, colour_depth), features.has_alpha ? 32 : 24);
+  Store<int16_t>(bytes, offsetof(PictureInfoRecord, colour_depth),
+                 static_cast<int16_t>(8 * BytesPerPixel(features.has_alpha)));
   Store<HLOCAL>(bytes, offsetof(PictureInfoRecord, info), nullptr);
 }
 

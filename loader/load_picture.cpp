@@ -3,8 +3,8 @@
 #include "loader/load_picture.h"
 
 #include "loader/information_from_file.h"
-#include "loader/file_reading.h"
 #include "loader/load_from_bytes.h"
+#include "loader/picture_from_file.h"
 
 namespace {
 
@@ -29,22 +29,21 @@ ResultCode LoadInformation(const void* source, uint32_t offset_or_size, uint32_t
 
 ResultCode LoadPicture(const void* source, uint32_t offset_or_size, uint32_t flag,
                        HLOCAL* header_handle, HLOCAL* bits_handle, ProgressCallback progress,
-                       intptr_t opaque, const ReadPlan& pieces) {
+                       intptr_t opaque, const ReadPlan& plan) {
   const InputKind kind = KindOf(flag);
   if (kind != InputKind::File && kind != InputKind::Memory) return NotImplemented;  // kinds 2 to 7
-  // A picture from a file is read while it decodes.
-  FileReading reading{};
+  // A file that cannot be opened, or whose head cannot be read, reports no
+  // progress.
+  PictureFromFile file(plan);
   if (kind == InputKind::File) {
-    const ResultCode started =
-        StartPictureRead(static_cast<const char16_t*>(source), pieces, &reading);
-    if (started != Success) return started;
+    const ResultCode opened = file.Open(static_cast<const char16_t*>(source));
+    if (opened != Success) return opened;
   }
   ReportProgress(progress, 0, opaque);
   const ResultCode result =
       kind == InputKind::File
-          ? PictureWhileReading(&reading, pieces, header_handle, bits_handle)
+          ? file.Answer(header_handle, bits_handle)
           : PictureFromBytes(MemorySource(source, offset_or_size), header_handle, bits_handle);
-  ReleaseSource(&reading.read);
   ReportProgress(progress, 100, opaque);
   return result;
 }

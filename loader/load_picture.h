@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "loader/picture_from_file.h"
+#include "loader/read_plan.h"
 #include "protocol/host_types.h"
 
 // source: a wide path (InputKind File) or the host's data (Memory), as the
@@ -18,7 +18,7 @@ ResultCode LoadInformation(const void* source, uint32_t offset_or_size, uint32_t
 
 // The picture as a bitmap in two handles stored in the out-parameters,
 // progress reported to the callback where one is given. A file is read in
-// pieces (a test may choose them).
+// pieces as the plan says (a test may choose its own).
 ResultCode LoadPicture(const void* source, uint32_t offset_or_size, uint32_t flag,
                        HLOCAL* header_handle, HLOCAL* bits_handle, ProgressCallback progress,
-                       intptr_t opaque, const ReadPlan& pieces = DefaultReadPlan);
+                       intptr_t opaque, const ReadPlan& plan = DefaultReadPlan);

@@ -1,247 +1,48 @@
-// A picture load from a file: read as far as its answer needs, a still
-// decoded while it is read.
+// A picture load from a file: the head, the walk to libwebp's features, then
+// a still's own chunks decoded while they are read, or an animation or a bare
+// bitstream read whole and answered as from memory.
 #include "loader/picture_from_file.h"
-
-#include <webp/decode.h>
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
-#include "loader/decode_into_handles.h"
 #include "loader/find_bitstream.h"
-#include "loader/header_walk.h"
 #include "loader/load_from_bytes.h"
 #include "loader/webp_container.h"
 #include "loader/webp_decode.h"
 
-namespace {
+PictureFromFile::PictureFromFile(const ReadPlan& plan)
+    : plan_(plan),
+      reading_{INVALID_HANDLE_VALUE, 0, 0, 0, MemorySource(nullptr, 0), 0, 0},
+      bitmap_{} {}
 
-// Whether the bytes held reach end, or all the file holds where it ends first.
-bool Holds(const FileReading& reading, uint32_t end) {
-  return reading.read.size >= std::min(end, HeldAtFileEnd(reading));
+PictureFromFile::~PictureFromFile() {
+  CloseReading(&reading_);
+  ReleaseSource(&reading_.read);
+  DiscardBitmap(&bitmap_);
 }
 
-// What the next read asks for: twice what is held, by at most most bytes,
-// and never past end.
-uint32_t NextCount(const FileReading& reading, uint32_t most, uint32_t end) {
-  const uint32_t held = reading.read.size;
-  const uint32_t step = held == 0 ? 1 : std::min(held, most);
-  return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{held} + step, end));
+ResultCode PictureFromFile::Open(const char16_t* path) {
+  const ResultCode opened = OpenReading(path, &reading_);
+  return opened == Success ? ReadUntilHolding(&reading_, plan_.head) : opened;
 }
 
-// Ticks of the pieces' clock, or 0 without one.
-int64_t Ticks(const ReadPlan& pieces) { return pieces.clock == nullptr ? 0 : pieces.clock(); }
-
-// Reads on until count bytes are held, and closes the file once they reach
-// end: the last byte the answer needs is in, and the decode of what remains
-// goes on without it.
-ResultCode ReadPiece(FileReading* reading, uint32_t count, uint32_t end) {
-  const ResultCode read = ReadUntilHolding(reading, count);
-  if (Holds(*reading, end)) CloseReading(reading);
-  return read;
-}
-
-// Reads the file from its start to end, closes it, and answers from the
-// bytes held as from memory: what lies behind end changes no answer. The
-// features are the walk's, unless the file was found shorter meanwhile: its
-// bytes then pass the gate afresh.
-ResultCode AnswerFrom(FileReading* reading, const WebPBitstreamFeatures& features, uint32_t end,
-                      HLOCAL* header_handle, HLOCAL* bits_handle) {
-  const uint32_t size = reading->file_size;
-  reading->bound = end;
-  // The head holds the file's first bytes; the walk may have looked beyond.
-  ResultCode read = MoveTo(reading, reading->read.size);
-  if (read == Success) read = ReadUntilHolding(reading, end);
-  CloseReading(reading);
-  if (read != Success) return read;
-  return reading->file_size == size
-             ? PictureFromFeatures(reading->read, features, header_handle, bits_handle)
-             : PictureFromBytes(reading->read, header_handle, bits_handle);
-}
-
-// A still's own chunks as they lie in its buffer: the ALPH chunk libwebp
-// takes, if any, then the image chunk.
-struct OwnChunks {
-  uint32_t image_at;  // where the image chunk's header lies
-  uint32_t end;       // where it ends
-};
-
-// Gathers a still's own chunks at the start of its buffer, in file order:
-// what the head holds of them is moved there, and the rest is read where it
-// lies, the chunks between them stepped over. The alpha chunk is read whole;
-// the image chunk's bytes not held are left for the reads that decode it,
-// the file's position set at the first of them. A file that ends in the
-// alpha chunk leaves it short.
-ResultCode GatherOwnChunks(FileReading* reading, const StillChunks& chunks, OwnChunks* own) {
-  const uint32_t head = reading->read.size;  // the file's first bytes
-  // Moves what the head holds of the run [from, to) of the file to out.
-  auto keep = [reading, head](uint64_t from, uint64_t to, uint32_t out) -> uint32_t {
-    if (from >= head) return 0;
-    const auto kept = static_cast<uint32_t>(std::min<uint64_t>(to, head) - from);
-    auto* buffer = static_cast<uint8_t*>(reading->read.owned);
-    memmove(buffer + out, buffer + from, kept);
-    return kept;
-  };
-  const auto alpha_size = static_cast<uint32_t>(chunks.alpha_size());
-  *own = OwnChunks{alpha_size, alpha_size + static_cast<uint32_t>(chunks.image_size())};
-  reading->bound = own->end;
-  if (alpha_size != 0) {
-    reading->read.size = keep(chunks.alpha_at, chunks.alpha_end, 0);
-    if (reading->read.size < alpha_size) {
-      ResultCode read =
-          MoveTo(reading, static_cast<uint32_t>(chunks.alpha_at) + reading->read.size);
-      if (read == Success) read = ReadUntilHolding(reading, alpha_size);
-      if (read != Success || reading->read.size < alpha_size) return read;
-    }
-  }
-  const uint32_t image_kept = keep(chunks.image_at, chunks.image_end, alpha_size);
-  reading->read.size = alpha_size + image_kept;
-  memset(static_cast<uint8_t*>(reading->read.owned) + reading->read.size, 0, FileTailSize);
-  if (reading->read.size == own->end) return Success;
-  return MoveTo(reading, static_cast<uint32_t>(chunks.image_at) + image_kept);
-}
-
-// Reads on, no further than the still's end, until libwebp has read every
-// header of the still on the bytes held: *sound says whether it has. The
-// first read goes straight to where libwebp first reads them, in one piece,
-// so that a medium that reads ahead by what was last asked has read on
-// while the decode starts with what is there. libwebp's lossless decoder
-// cannot resume its headers: every update past that point reads them
-// afresh. So the reads then grow by an eighth of what is held at least, and
-// headers of any size are read at most about 18 times, in all some 9 times
-// their cost.
-ResultCode ReadUntilHeadersRead(FileReading* reading, uint32_t headers_at, uint32_t end,
-                                const ReadPlan& pieces, bool* sound) {
-  IncrementalDecode headers = IncrementalDecode::HeadersOnly();
-  while (headers.Update(reading->read.data, reading->read.size) ==
-             IncrementalDecode::State::MoreWanted &&
-         !Holds(*reading, end)) {
-    const uint32_t held = reading->read.size;
-    const uint32_t count = held < headers_at ? std::min(headers_at, end)
-                                             : NextCount(*reading,
-                                                         std::max(pieces.least_header_step,
-                                                                  held / 8),
-                                                         end);
-    const ResultCode read = ReadPiece(reading, count, end);
-    if (read != Success) return read;
-  }
-  *sound = headers.state() == IncrementalDecode::State::Done;
-  return Success;
-}
-
-// Reads the rest of a still's own chunks and closes the file: BrokenData
-// where the file was found shorter than it declares while it was read.
-ResultCode ReadTheRest(FileReading* reading, uint32_t end, uint64_t declared_end) {
-  const ResultCode read = ReadUntilHolding(reading, end);
-  CloseReading(reading);
-  if (read != Success) return read;
-  return reading->file_size < declared_end ? BrokenData : Success;
-}
-
-// A still in a chunk of its own, decoded from its own chunks while they are
-// read.
-ResultCode DecodeStillWhileReading(FileReading* reading, const WebPBitstreamFeatures& features,
-                                   const WebpLayout& layout, const ReadPlan& pieces,
-                                   HLOCAL* header_handle, HLOCAL* bits_handle) {
-  // libwebp decodes no file shorter than its RIFF header and its image chunk
-  // header declare, though its features and headers may read well.
-  const uint64_t declared_end = std::max(layout.riff_end, layout.still.image_end);
-  if (declared_end > reading->file_size) return BrokenData;
-  OwnChunks own;
-  ResultCode read = GatherOwnChunks(reading, layout.still, &own);
-  if (read != Success) return read;
-  if (Holds(*reading, own.end)) CloseReading(reading);
-
-  bool sound = false;
-  const int64_t headers_started = Ticks(pieces);
-  const auto headers_at =
-      static_cast<uint32_t>(own.image_at + (layout.headers_at - layout.still.image_at));
-  read = ReadUntilHeadersRead(reading, headers_at, own.end, pieces, &sound);
-  if (read != Success) return read;
-  // The clock is read at the end of each read and each update: each takes
-  // the ticks since the one before.
-  int64_t now = Ticks(pieces);
-  if (!sound) {
-    // Headers that do not read from the bytes held (or a decoder that could
-    // not be had): the chunks' whole decode answers, as from memory.
-    read = ReadTheRest(reading, own.end, declared_end);
-    return read != Success ? read
-                           : PictureFromFeatures(reading->read, features, header_handle,
-                                                 bits_handle);
-  }
-
-  // The handles now, kept from the host until the answer is known.
-  const int bytes_per_pixel = features.has_alpha ? 4 : 3;
-  PendingBitmap bitmap = AllocateBitmap(features.width, features.height, bytes_per_pixel);
-  std::optional<IncrementalDecode> decode;
-  if (bitmap.failure == PendingBitmap::Failure::None) {
-    decode.emplace(bytes_per_pixel, bitmap.bits_bytes, bitmap.stride, bitmap.image_size());
-    DecodingPieces decoding(pieces, own.end - own.image_at, features.format == LossyFormat,
-                            now - headers_started);
-    for (;;) {
-      const IncrementalDecode::State state = decode->Update(reading->read.data, reading->read.size);
-      const int64_t updated = Ticks(pieces);
-      decoding.Updated(updated - now);
-      if (state != IncrementalDecode::State::MoreWanted || Holds(*reading, own.end)) break;
-      const uint32_t remaining = std::min(own.end, HeldAtFileEnd(*reading)) - reading->read.size;
-      read = ReadPiece(reading, reading->read.size + decoding.Next(remaining), own.end);
-      if (read != Success) {
-        DiscardBitmap(&bitmap);
-        return read;
-      }
-      now = Ticks(pieces);
-      decoding.Read(now - updated);
-    }
-  }
-  const SourceData& held = reading->read;
-  const bool decoded =
-      decode && decode->state() == IncrementalDecode::State::Done &&
-      !PiecesMayChangeTheDecode(held.data + own.image_at, held.size - own.image_at);
-  decode.reset();  // libwebp's memory goes before a whole decode may need its own
-  PictureBitstream still = {held.data,       held.size,       features.width,
-                            features.height, bytes_per_pixel, nullptr};
-  if (decoded || bitmap.failure != PendingBitmap::Failure::None) {
-    CloseReading(reading);
-    // A file found shorter than it said, while it was read, is refused whole.
-    if (reading->file_size < declared_end) {
-      DiscardBitmap(&bitmap);
-      return BrokenData;
-    }
-    return CompleteBitmap(&bitmap, decoded, still, header_handle, bits_handle);
-  }
-
-  // The decode did not finish on the bytes held, or may have read them
-  // otherwise than the whole decode would: the chunks' whole decode answers.
-  read = ReadTheRest(reading, own.end, declared_end);
-  const ResultCode found =
-      read != Success ? read : FindPictureBitstream(reading->read, features, &still);
-  if (found != Success) {
-    DiscardBitmap(&bitmap);
-    return read != Success ? read : FailWithoutHandles(found, header_handle, bits_handle);
-  }
-  return CompleteBitmap(&bitmap, false, still, header_handle, bits_handle);
-}
-
-ResultCode ReadAndAnswer(FileReading* reading, const ReadPlan& pieces, HLOCAL* header_handle,
-                         HLOCAL* bits_handle) {
-  // The gate, as for the information, on the bytes read so far and as many
-  // more as its answer depends on.
+ResultCode PictureFromFile::Answer(HLOCAL* header_handle, HLOCAL* bits_handle) {
+  // The gate, as for the information, on the head and as many more bytes as
+  // its answer depends on.
   WebPBitstreamFeatures features;
   WebpLayout layout;
-  const ResultCode gate = WalkToFeatures(reading, WalkReads::Peek, &features, &layout);
+  const ResultCode gate = WalkToFeatures(&reading_, WalkReads::Peek, &features, &layout);
   if (gate != Success) return gate;
   switch (layout.kind) {
     case WebpLayout::Kind::Still:
-      return DecodeStillWhileReading(reading, features, layout, pieces, header_handle,
-                                     bits_handle);
-    case WebpLayout::Kind::Animation: {
+      return AnswerStill(features, layout, header_handle, bits_handle);
+    case WebpLayout::Kind::Animation:
       // libwebp's demuxer reads nothing past the RIFF chunk's end, and takes
       // no file that ends before it.
-      if (layout.riff_end > reading->file_size) return BrokenData;
-      return AnswerFrom(reading, features, static_cast<uint32_t>(layout.riff_end), header_handle,
-                        bits_handle);
-    }
+      if (layout.riff_end > reading_.file_size) return BrokenData;
+      return AnswerWhole(static_cast<uint32_t>(layout.riff_end), header_handle, bits_handle);
     case WebpLayout::Kind::CanvasWithoutImage:
       // libwebp's decode, which has all the data, finds too little of it.
       return BrokenData;
@@ -249,25 +50,157 @@ ResultCode ReadAndAnswer(FileReading* reading, const ReadPlan& pieces, HLOCAL* h
       break;
   }
   // Its length is the file's.
-  return AnswerFrom(reading, features, reading->file_size, header_handle, bits_handle);
+  return AnswerWhole(reading_.file_size, header_handle, bits_handle);
 }
 
-}  // namespace
+// Reads the file from its start to end, and answers from the bytes held as
+// from memory: what lies behind end changes no answer.
+ResultCode PictureFromFile::AnswerWhole(uint32_t end, HLOCAL* header_handle,
+                                        HLOCAL* bits_handle) {
+  reading_.bound = end;
+  // The head holds the file's first bytes; the walk may have looked beyond.
+  ResultCode read = MoveTo(&reading_, reading_.read.size);
+  if (read == Success) read = ReadOn(end);
+  if (read != Success) return read;
+  return PictureFromBytes(reading_.read, header_handle, bits_handle);
+}
 
-ResultCode StartPictureRead(const char16_t* path, const ReadPlan& pieces, FileReading* reading) {
-  ResultCode result = OpenReading(path, reading);
-  if (result != Success) return result;
-  result = ReadUntilHolding(reading, pieces.head);
-  if (result != Success) {
-    CloseReading(reading);
-    ReleaseSource(&reading->read);
+// A still in a chunk of its own, decoded from its own chunks while they are
+// read; where the decode in pieces cannot answer, their whole decode does.
+ResultCode PictureFromFile::AnswerStill(const WebPBitstreamFeatures& features,
+                                        const WebpLayout& layout, HLOCAL* header_handle,
+                                        HLOCAL* bits_handle) {
+  // libwebp decodes no file shorter than its RIFF header and its image chunk
+  // header declare, though its features and headers may read well.
+  const uint64_t declared_end = std::max(layout.riff_end, layout.still.image_end);
+  if (declared_end > reading_.file_size) return BrokenData;
+  ResultCode read = GatherOwnChunks(layout.still);
+  if (read != Success) return read;
+
+  bool sound = false;
+  const int64_t headers_started = Ticks();
+  read = ReadUntilHeadersRead(
+      static_cast<uint32_t>(image_at_ + (layout.headers_at - layout.still.image_at)), &sound);
+  if (read != Success) return read;
+  bool decoded = false;
+  if (sound) {
+    read = DecodeWhileReading(features, headers_started, &decoded);
+    if (read != Success) return read;
   }
-  return result;
+  // The rows are the answer where the decode in pieces finished, as is a
+  // bitmap that could not be had; else the chunks' whole decode answers.
+  const bool answered = decoded || (sound && bitmap_.failure != PendingBitmap::Failure::None);
+  if (!answered) {
+    DiscardBitmap(&bitmap_);  // its memory goes before the whole decode asks for its own
+    read = ReadOn(reading_.bound);
+    if (read != Success) return read;
+  }
+  CloseReading(&reading_);
+  // A file found shorter than it said, while it was read, is refused whole.
+  if (reading_.file_size < declared_end) return BrokenData;
+  return answered ? HandOverBitmap(&bitmap_, header_handle, bits_handle)
+                  : PictureFromFeatures(reading_.read, features, header_handle, bits_handle);
 }
 
-ResultCode PictureWhileReading(FileReading* reading, const ReadPlan& pieces,
-                               HLOCAL* header_handle, HLOCAL* bits_handle) {
-  const ResultCode result = ReadAndAnswer(reading, pieces, header_handle, bits_handle);
-  CloseReading(reading);
-  return result;
+// Gathers a still's own chunks at the start of the buffer, in file order:
+// what the head holds of them is moved there, and the rest is read where it
+// lies, the chunks between them stepped over. The alpha chunk is read whole;
+// the image chunk's bytes not held are left for the reads that decode it,
+// the file's position set at the first of them. A file that ends in the
+// alpha chunk leaves it short.
+ResultCode PictureFromFile::GatherOwnChunks(const StillChunks& chunks) {
+  const uint32_t head = reading_.read.size;  // the file's first bytes
+  // Moves what the head holds of the run [from, to) of the file to out.
+  auto keep = [this, head](uint64_t from, uint64_t to, uint32_t out) -> uint32_t {
+    if (from >= head) return 0;
+    const auto kept = static_cast<uint32_t>(std::min<uint64_t>(to, head) - from);
+    auto* buffer = static_cast<uint8_t*>(reading_.read.owned);
+    memmove(buffer + out, buffer + from, kept);
+    return kept;
+  };
+  const auto alpha_size = static_cast<uint32_t>(chunks.alpha_size());
+  image_at_ = alpha_size;
+  reading_.bound = alpha_size + static_cast<uint32_t>(chunks.image_size());
+  if (alpha_size != 0) {
+    reading_.read.size = keep(chunks.alpha_at, chunks.alpha_end, 0);
+    if (reading_.read.size < alpha_size) {
+      ResultCode read = MoveTo(&reading_, static_cast<uint32_t>(chunks.alpha_at) + reading_.read.size);
+      if (read == Success) read = ReadOn(alpha_size);
+      if (read != Success || reading_.read.size < alpha_size) return read;
+    }
+  }
+  const uint32_t image_kept = keep(chunks.image_at, chunks.image_end, alpha_size);
+  reading_.read.size = alpha_size + image_kept;
+  memset(static_cast<uint8_t*>(reading_.read.owned) + reading_.read.size, 0, FileTailSize);
+  if (reading_.read.size == reading_.bound) {
+    CloseReading(&reading_);
+    return Success;
+  }
+  return MoveTo(&reading_, static_cast<uint32_t>(chunks.image_at) + image_kept);
 }
+
+// Reads on, as the plan says, until libwebp has read every header of the
+// still on the bytes held or all are held: *sound says whether it has read
+// them.
+ResultCode PictureFromFile::ReadUntilHeadersRead(uint32_t headers_at, bool* sound) {
+  IncrementalDecode headers = IncrementalDecode::HeadersOnly();
+  while (headers.Update(reading_.read.data, reading_.read.size) ==
+             IncrementalDecode::State::MoreWanted &&
+         !HoldsAll()) {
+    const ResultCode read =
+        ReadOn(HeldAfterHeaderRead(plan_, reading_.read.size, headers_at, reading_.bound));
+    if (read != Success) return read;
+  }
+  *sound = headers.state() == IncrementalDecode::State::Done;
+  return Success;
+}
+
+// Asks for the bitmap, now that libwebp has read the still's headers, and
+// decodes into its bits while the rest of the chunks is read, in the plan's
+// pieces: *decoded where the rows are the whole decode's. headers_started:
+// when the reading of the headers began.
+ResultCode PictureFromFile::DecodeWhileReading(const WebPBitstreamFeatures& features,
+                                               int64_t headers_started, bool* decoded) {
+  // The clock is read at the end of each read and each update: each takes
+  // the ticks since the one before.
+  int64_t now = Ticks();
+  bitmap_ = AllocateBitmap(features.width, features.height, BytesPerPixel(features.has_alpha));
+  if (bitmap_.failure != PendingBitmap::Failure::None) return Success;
+  IncrementalDecode decode(bitmap_.bytes_per_pixel, bitmap_.bits_bytes, bitmap_.stride(),
+                           bitmap_.image_size());
+  DecodingPieces pieces(plan_, reading_.bound - image_at_, features.format == LossyFormat,
+                        now - headers_started);
+  for (;;) {
+    const IncrementalDecode::State state = decode.Update(reading_.read.data, reading_.read.size);
+    const int64_t updated = Ticks();
+    pieces.Updated(updated - now);
+    if (state != IncrementalDecode::State::MoreWanted || HoldsAll()) break;
+    const uint32_t remaining =
+        std::min(reading_.bound, HeldAtFileEnd(reading_)) - reading_.read.size;
+    const ResultCode read = ReadOn(reading_.read.size + pieces.Next(remaining));
+    if (read != Success) return read;
+    now = Ticks();
+    pieces.Read(now - updated);
+  }
+  const SourceData& held = reading_.read;
+  *decoded = decode.state() == IncrementalDecode::State::Done &&
+             !PiecesMayChangeTheDecode(held.data + image_at_, held.size - image_at_);
+  return Success;
+}
+
+// Reads on until total bytes are held, and closes the file once they are
+// all the load reads: the decode of what remains goes on without it.
+ResultCode PictureFromFile::ReadOn(uint32_t total) {
+  const ResultCode read = ReadUntilHolding(&reading_, total);
+  if (HoldsAll()) CloseReading(&reading_);
+  return read;
+}
+
+// Whether the bytes held are all the load reads: its bound, or all the file
+// holds where it ends first.
+bool PictureFromFile::HoldsAll() const {
+  return reading_.read.size >= std::min(reading_.bound, HeldAtFileEnd(reading_));
+}
+
+// Ticks of the plan's clock, or 0 without one.
+int64_t PictureFromFile::Ticks() const { return plan_.clock == nullptr ? 0 : plan_.clock(); }

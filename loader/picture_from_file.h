@@ -2,29 +2,58 @@
 // still picture is decoded while the file is read, straight into the bits
 // handle, so that the load costs its read or its decode, whichever is
 // longer, not both, and no byte outside its own chunks is read beyond the
-// first.
+// head.
 #pragma once
+
+#include <webp/decode.h>
 
 #include <cstdint>
 
+#include "loader/decode_into_handles.h"
 #include "loader/file_reading.h"
+#include "loader/header_walk.h"
 #include "loader/read_plan.h"
 #include "protocol/host_types.h"
 
-// Opens the file at path and reads its head; the size bound and the failures
-// are a whole-file read's. On failure nothing is held.
-ResultCode StartPictureRead(const char16_t* path, const ReadPlan& pieces, FileReading* reading);
+// One load: it opens the file and reads its head, then answers; its end
+// closes the file and frees the buffer and any bitmap not handed over.
+class PictureFromFile {
+ public:
+  explicit PictureFromFile(const ReadPlan& plan);
+  ~PictureFromFile();
+  PictureFromFile(const PictureFromFile&) = delete;
+  PictureFromFile& operator=(const PictureFromFile&) = delete;
 
-// Reads on as far as the answer needs and answers as the load of all the
-// file's bytes from memory would. A still is decoded from its own chunks
-// (the ALPH chunk libwebp takes and the image chunk), gathered into the
-// buffer as they are read, and decoded while they are read, into handles
-// sized once libwebp has read its headers; the chunks between them and the
-// VP8X chunk are stepped over, their contents neither read nor held. An
-// animation is read to its RIFF chunk's end, a bare bitstream whole. What
-// the sizes alone decide (a RIFF or image chunk that claims more than the
-// file holds) is answered without reading on. The file is opened once, and
-// closed as soon as the last byte needed is read, before the decode of what
-// remains; its bytes stay in reading->read.
-ResultCode PictureWhileReading(FileReading* reading, const ReadPlan& pieces,
-                               HLOCAL* header_handle, HLOCAL* bits_handle);
+  // Opens the file at path and reads its head; the size bound and the
+  // failures are a whole-file read's.
+  ResultCode Open(const char16_t* path);
+
+  // Reads on as far as the answer needs and answers as the load of all the
+  // file's bytes from memory would. A still is decoded from its own chunks
+  // (the ALPH chunk libwebp takes and the image chunk), gathered into the
+  // buffer as they are read, and decoded while they are read, into handles
+  // sized once libwebp has read its headers; the chunks between them and
+  // the VP8X chunk are stepped over, their contents neither read nor held.
+  // An animation is read to its RIFF chunk's end, a bare bitstream whole.
+  // What the sizes alone decide (a RIFF or image chunk that claims more than
+  // the file holds) is answered without reading on. The file is closed as
+  // soon as the last byte needed is read, before the decode of what remains.
+  ResultCode Answer(HLOCAL* header_handle, HLOCAL* bits_handle);
+
+ private:
+  ResultCode AnswerWhole(uint32_t end, HLOCAL* header_handle, HLOCAL* bits_handle);
+  ResultCode AnswerStill(const WebPBitstreamFeatures& features, const WebpLayout& layout,
+                         HLOCAL* header_handle, HLOCAL* bits_handle);
+  ResultCode GatherOwnChunks(const StillChunks& chunks);
+  ResultCode ReadUntilHeadersRead(uint32_t headers_at, bool* sound);
+  ResultCode DecodeWhileReading(const WebPBitstreamFeatures& features, int64_t headers_started,
+                                bool* decoded);
+  ResultCode ReadOn(uint32_t total);
+  bool HoldsAll() const;
+  int64_t Ticks() const;
+
+  const ReadPlan& plan_;
+  FileReading reading_;
+  PendingBitmap bitmap_;
+  uint32_t image_at_ = 0;  // where a still's image chunk lies in the buffer
+};

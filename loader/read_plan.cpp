@@ -22,14 +22,21 @@ int64_t SteadyTicks() {
   return now.QuadPart;
 }
 
-DecodingPieces::DecodingPieces(const ReadPlan& pieces, uint32_t chunk_size, bool lossy,
+uint32_t HeldAfterHeaderRead(const ReadPlan& plan, uint32_t held, uint32_t headers_at,
+                             uint32_t end) {
+  if (held < headers_at) return std::min(headers_at, end);
+  const uint32_t step = std::max(1u, std::min(held, std::max(plan.least_header_step, held / 8)));
+  return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{held} + step, end));
+}
+
+DecodingPieces::DecodingPieces(const ReadPlan& plan, uint32_t chunk_size, bool lossy,
                                int64_t headers_ticks)
-    : pieces_(pieces),
+    : plan_(plan),
       planned_(
-          std::clamp(chunk_size / 16, pieces.least_piece, pieces.largest_planned_piece)),
+          std::clamp(chunk_size / 16, plan.least_piece, plan.largest_planned_piece)),
       lossy_(lossy),
       headers_ticks_(headers_ticks),
-      piece_(lossy ? std::min(pieces.first_lossy_piece, planned_) : planned_) {}
+      piece_(lossy ? std::min(plan.first_lossy_piece, planned_) : planned_) {}
 
 void DecodingPieces::Updated(int64_t ticks) {
   if (first_update_ && !lossy_) {
@@ -50,11 +57,11 @@ uint32_t DecodingPieces::Next(uint32_t remaining) {
   if (growth_ != 0) {
     const uint32_t piece = std::min(piece_, remaining);
     piece_ = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{piece_} * growth_ / 16,
-                                                      2 * uint64_t{pieces_.largest_planned_piece}));
+                                                      2 * uint64_t{plan_.largest_planned_piece}));
     return piece;
   }
   const uint32_t share = remaining / (keeping_up_ ? 6 : 2);
-  const uint32_t least = std::min(piece_, pieces_.least_piece);
+  const uint32_t least = std::min(piece_, plan_.least_piece);
   const uint32_t piece = std::min(std::max(std::min(piece_, share), least), remaining);
   piece_ += std::min(piece_, planned_ - piece_);  // doubles, up to the plan
   return piece;

@@ -7,13 +7,13 @@
 
 #include "loader/file_reading.h"
 
-// How a picture load reads a file.
+// How a picture load reads a file, every size a count of bytes.
 struct ReadPlan {
-  uint32_t head;                        // the first read
-  uint32_t least_header_step;          // the most a later read adds while the headers are awaited
+  uint32_t head;               // the first read
+  uint32_t least_header_step;  // the least a read adds once the headers are late
   uint32_t least_piece;        // the least a read adds while the picture decodes
-  uint32_t largest_planned_piece;         // the most one read adds while it decodes
-  uint32_t first_lossy_piece;  // a lossy still's first read once it decodes
+  uint32_t largest_planned_piece;  // the planned piece's most (one grown may reach twice this)
+  uint32_t first_lossy_piece;      // a lossy still's first piece once it decodes
   // A steady clock's ticks, by which the load tells how long its reads and
   // updates take; none: they all take no time.
   int64_t (*clock)();
@@ -22,15 +22,34 @@ struct ReadPlan {
 // The steady clock of the system, in ticks of its own.
 int64_t SteadyTicks();
 
-// The first read is the information load's head. A still's next read goes
-// straight to where libwebp first reads its headers: for a lossless
-// bitstream an eighth of its image chunk, for a lossy one its first
-// partition (every macroblock's modes, a third of a large photo), so that a
-// medium reading ahead by what was last asked reads on while the decode
-// starts. Then each read adds a sixteenth of the image chunk, 64 KiB to
-// 2 MiB (DecodingPieces says when it is otherwise).
+// The plan of a picture load from a file:
+// - The first read is the head, HeadReadSize, which holds the headers of
+//   most files.
+// - Then the still's own chunks are gathered, and the next read goes
+//   straight to where libwebp first reads the still's headers
+//   (HeadersReadableAt): for a lossless bitstream an eighth of its image
+//   chunk, for a lossy one its first partition (every macroblock's modes, a
+//   third of a large photo), in one piece, so that a medium reading ahead by
+//   what was last asked reads on while the decode starts.
+// - Headers that are not read there are late: libwebp's lossless decoder
+//   cannot resume its headers, and every update reads them afresh. So each
+//   read then adds an eighth of what is held, at least the least header
+//   step, at most as much again: headers of any size are read at most about
+//   18 times, in all some 9 times their cost.
+// - Once the headers are read, the still decodes while it is read, in the
+//   pieces DecodingPieces gives.
+// - An animation is read on to its RIFF chunk's end, a bare bitstream to the
+//   file's, in one go.
+// Whatever it asks, the file reader splits a read into calls of at most
+// MostReadAtOnce, the largest last.
 inline constexpr ReadPlan DefaultReadPlan = {HeadReadSize, 64 * 1024, 64 * 1024,
-                                                 2048 * 1024,  4 * 1024,  SteadyTicks};
+                                             2048 * 1024,  4 * 1024,  SteadyTicks};
+
+// What the bytes held are to reach with the next read while the headers
+// are awaited, where libwebp first reads them at headers_at and the load
+// reads no further than end.
+uint32_t HeldAfterHeaderRead(const ReadPlan& plan, uint32_t held, uint32_t headers_at,
+                             uint32_t end);
 
 // The pieces a still is read in while it decodes, each read after an
 // update:
@@ -65,7 +84,7 @@ class DecodingPieces {
  public:
   // chunk_size: the image chunk's; headers_ticks: how long the reading of
   // the headers took.
-  DecodingPieces(const ReadPlan& pieces, uint32_t chunk_size, bool lossy, int64_t headers_ticks);
+  DecodingPieces(const ReadPlan& plan, uint32_t chunk_size, bool lossy, int64_t headers_ticks);
 
   // An update took ticks.
   void Updated(int64_t ticks);
@@ -75,7 +94,7 @@ class DecodingPieces {
   void Read(int64_t ticks);
 
  private:
-  const ReadPlan& pieces_;
+  const ReadPlan& plan_;
   const uint32_t planned_;
   const bool lossy_;
   const int64_t headers_ticks_;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "loader/little_endian.h"
+
 // The least a WebP file can be: the RIFF header and one chunk header.
 constexpr uint32_t MinimumWebpSize = 20;
 
@@ -31,11 +33,6 @@ constexpr uint32_t AlphaFlag = 0x10;
 // not examined.
 inline bool HasWebpSignature(const uint8_t* head) {
   return memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WEBP", 4) == 0;
-}
-
-inline uint32_t Le24(const uint8_t* bytes) { return bytes[0] | bytes[1] << 8 | bytes[2] << 16; }
-inline uint32_t Le32(const uint8_t* bytes) {
-  return Le24(bytes) | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 inline bool IsChunkTag(const uint8_t* chunk, const char* tag) {

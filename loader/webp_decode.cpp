@@ -1,8 +1,6 @@
 // libwebp's decode into rows the caller owns, whole or while a file is read.
 #include "loader/webp_decode.h"
 
-#include "loader/alpha_chunk.h"
-
 namespace {
 
 // libwebp's defaults, into rows the caller owns, bottom row first. False for
@@ -59,13 +57,8 @@ VP8StatusCode HeadersDecode(const uint8_t* data, size_t size) {
 VP8StatusCode DecodeBottomUp(const uint8_t* data, size_t size, int bytes_per_pixel, uint8_t* rows,
                              size_t stride, size_t rows_size) {
   WebPDecoderConfig config;
-  const VP8StatusCode status =
-      DecodeIntoRows(data, size, ColorspaceFor(bytes_per_pixel), rows, stride, rows_size, &config);
-  // Only the decode reaches the alpha chunk, whose damage libwebp may call
-  // running out of memory.
-  return status == VP8_STATUS_OUT_OF_MEMORY
-             ? OutOfMemoryOrDamagedAlpha(data, size, config.input.width, config.input.height)
-             : status;
+  return DecodeIntoRows(data, size, ColorspaceFor(bytes_per_pixel), rows, stride, rows_size,
+                        &config);
 }
 
 // WebPIDecode with no data makes the decoder alone, with the config's output
@@ -90,7 +83,6 @@ IncrementalDecode::State IncrementalDecode::Update(const uint8_t* data, size_t h
     state_ = State::Done;
   } else if (status != VP8_STATUS_SUSPENDED) {
     state_ = State::Failed;
-    failure_ = status;
   }
   return state_;
 }

@@ -1,6 +1,6 @@
 // libwebp's decode into rows the caller owns, whole or while a file is read,
 // the reading of a bitstream's headers that comes before any memory is sized
-// for it, and the host's answer to what libwebp says.
+// for it, and the host's code for what libwebp says.
 #pragma once
 
 #include <webp/decode.h>
@@ -14,8 +14,14 @@
 // VP8_STATUS_OK, OutOfMemory where libwebp ran out of memory, BrokenData for
 // every other refusal (a bitstream it cannot read, data cut short, a feature
 // it lacks). libwebp reports some of its allocation failures otherwise (see
-// docs/design.md); those answer BrokenData, as libwebp says.
+// docs/design.md); those answer BrokenData, as libwebp says. A decode's
+// out of memory may stand for a damaged alpha chunk: the decode's answer
+// asks OutOfMemoryOrDamagedAlpha (alpha_chunk.h) first.
 ResultCode AnswerForStatus(VP8StatusCode status);
+
+// The bytes of a decoded pixel: 4 (blue, green, red, alpha) for a picture
+// with alpha, else 3 (blue, green, red).
+inline int BytesPerPixel(bool has_alpha) { return has_alpha ? 4 : 3; }
 
 // VP8_STATUS_OK when libwebp accepts every header of the bitstream: for a
 // lossless one its transforms, colour cache and Huffman codes as well; else
@@ -31,10 +37,9 @@ VP8StatusCode HeadersDecode(const uint8_t* data, size_t size);
 // fancy upsampling and the in-loop filter on, no dithering, scaling, cropping
 // or threads. bytes_per_pixel is 4 (blue, green, red, alpha; alpha not
 // premultiplied) or 3. Only the width x bytes_per_pixel bytes of each row are
-// written. VP8_STATUS_OK once decoded; else libwebp's status, the decoder
-// running out of memory (VP8_STATUS_OUT_OF_MEMORY) included, except that a
-// damaged alpha chunk, which libwebp reports as out of memory, is
-// VP8_STATUS_BITSTREAM_ERROR (OutOfMemoryOrDamagedAlpha).
+// written. VP8_STATUS_OK once decoded; else libwebp's status as it says it,
+// VP8_STATUS_OUT_OF_MEMORY included, which libwebp says of a damaged alpha
+// chunk too.
 VP8StatusCode DecodeBottomUp(const uint8_t* data, size_t size, int bytes_per_pixel, uint8_t* rows,
                              size_t stride, size_t rows_size);
 
@@ -65,16 +70,10 @@ class IncrementalDecode {
   // update before, and more. Once done or failed, an update changes nothing.
   State Update(const uint8_t* data, size_t held);
   State state() const { return state_; }
-  // Whether it failed because libwebp said it ran out of memory. A decoder
-  // that WebPIDecode could not make has failed with no reason given; and
-  // libwebp says so of a damaged alpha chunk too (OutOfMemoryOrDamagedAlpha
-  // tells the two apart).
-  bool FailedForLackOfMemory() const { return failure_ == VP8_STATUS_OUT_OF_MEMORY; }
 
  private:
   WebPDecoderConfig config_;
   WebPIDecoder* decoder_;
-  VP8StatusCode done_;                     // what libwebp says once it has done what was asked
-  VP8StatusCode failure_ = VP8_STATUS_OK;  // what it said when it failed
+  VP8StatusCode done_;  // what libwebp says once it has done what was asked
   State state_ = State::MoreWanted;
 };

@@ -226,13 +226,12 @@ TEST(AllocationFailure, TheDecodeWhileAFileIsReadSaysWhetherMemoryRanOut) {
     const Bytes* bytes;
     size_t refused;  // libwebp's allocations from this size on fail; 0: none
     IncrementalDecode::State state;
-    bool lack_of_memory;
   };
   const size_t plane = size_t{4} * Width * Height;
   for (const Case& decode :
-       {Case{"the plane refused", &still, plane, IncrementalDecode::State::Failed, true},
-        Case{"broken", &broken, 0, IncrementalDecode::State::Failed, false},
-        Case{"sound", &still, 0, IncrementalDecode::State::Done, false}}) {
+       {Case{"the plane refused", &still, plane, IncrementalDecode::State::Failed},
+        Case{"broken", &broken, 0, IncrementalDecode::State::Failed},
+        Case{"sound", &still, 0, IncrementalDecode::State::Done}}) {
     SCOPED_TRACE(decode.name);
     fault::Plan plan;
     plan.fail_libwebp_allocations_of = decode.refused;
@@ -241,7 +240,6 @@ TEST(AllocationFailure, TheDecodeWhileAFileIsReadSaysWhetherMemoryRanOut) {
       Bytes rows(plane);
       IncrementalDecode incremental(4, rows.data(), size_t{4} * Width, rows.size());
       EXPECT_EQ(incremental.Update(decode.bytes->data(), decode.bytes->size()), decode.state);
-      EXPECT_EQ(incremental.FailedForLackOfMemory(), decode.lack_of_memory);
     }
     EXPECT_TRUE(fault::Balanced());
   }
