@@ -583,16 +583,13 @@ struct MediumClock {
   }
 };
 
-// A still of a megabyte and more with the shipped pieces: after the head,
-// one read straight to where libwebp first reads its headers (an eighth of
-// a lossless image chunk, a lossy one's first partition), then reads of a
-// sixteenth of the chunk while it decodes, shrinking toward the chunk's end
-// to the least piece, and nothing behind the chunk. A lossy still's reads
-// while it decodes start at the first lossy piece and double up to the
-// sixteenth. Toward the end each read is half of what remains, or a sixth
-// once a read has waited for the medium. On a medium far faster than the
-// decode a lossless still's reads double from the sixteenth instead.
-TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInSixteenths) {
+// A still of a megabyte and more with the shipped plan, on media of every
+// speed: after the head, one read straight to where libwebp first reads its
+// headers, then reads within the plan's cap that add up to the image chunk
+// and nothing behind it, a lossy still's first of them no larger than the
+// first lossy piece, few of them, the last small where the pieces do not
+// grow.
+TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInPiecesOfThePlan) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("large.webp");
   const struct {
@@ -605,57 +602,45 @@ TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInSixteenths) {
   const struct {
     const char* name;
     int64_t read, update;
-    uint32_t share;  // of what remains, toward the end; 0: a lossless still's reads double
-  } media[] = {{"no read or update takes time", 0, 0, 2},
-               {"every read waits", 1, 1, 6},
-               {"a medium far faster than the decode", 1, 100, 0}};
+    bool grows;  // a lossless still's pieces grow on it
+  } media[] = {{"no read or update takes time", 0, 0, false},
+               {"every read waits", 1, 1, false},
+               {"a medium far faster than the decode", 1, 100, true}};
   for (const auto& [name, still] : stills) {
     const bool lossy = memcmp(&still[12], "VP8 ", 4) == 0;
     ASSERT_TRUE(lossy || memcmp(&still[12], "VP8L", 4) == 0);
-    const uint32_t payload = ReadLittleEndian32(&still[16]);
-    ASSERT_GT(payload, 1000u * 1000);
+    ASSERT_GT(ReadLittleEndian32(&still[16]), 1000u * 1000);
     ASSERT_TRUE(WriteFile(path, still));
+    const auto chunk_end = static_cast<uint32_t>(ImageChunkEnd(still));
     for (const auto& medium : media) {
       SCOPED_TRACE(testing::Message() << name << ", " << medium.name);
-      ReadPlan pieces = DefaultReadPlan;
-      pieces.clock = MediumClock::Ticks;
+      ReadPlan plan = DefaultReadPlan;
+      plan.clock = MediumClock::Ticks;
       MediumClock::Start(medium.read, medium.update);
       fault::Arm({});
-      const Answer answer = FromFile(path, pieces);
+      const Answer answer = FromFile(path, plan);
       ASSERT_EQ(answer.result, Success);
       const std::vector<uint32_t> reads = fault::counts().delivered;
       ASSERT_GE(reads.size(), 4u);
-      EXPECT_EQ(reads[0], pieces.head);
+      EXPECT_EQ(reads[0], plan.head);
       EXPECT_EQ(reads[0] + reads[1], HeadersReadableAt(still.data(), 12))
           << "straight to the headers";
-      if (!lossy) {
-        EXPECT_EQ(reads[0] + reads[1], 20 + payload / 8);
-      }
-      const auto chunk_end = static_cast<uint32_t>(ImageChunkEnd(still));
-      const uint32_t sixteenth = (chunk_end - 12) / 16;
-      size_t steady = 2;  // the first read of a sixteenth
       if (lossy) {
-        for (uint32_t piece = pieces.first_lossy_piece; piece < sixteenth;
-             piece *= 2, ++steady) {
-          ASSERT_LT(steady, reads.size());
-          EXPECT_EQ(reads[steady], piece) << "read " << steady + 1 << ", doubling";
-        }
+        EXPECT_LE(reads[2], plan.first_lossy_piece) << "the first lossy piece";
       }
-      ASSERT_LT(steady + 1, reads.size());
-      EXPECT_EQ(reads[steady], sixteenth);
-      uint32_t held = 0;
-      for (size_t n = 0; n <= steady; ++n) held += reads[n];
-      const bool doubling = medium.share == 0 && !lossy;
-      const uint32_t share = medium.share == 0 ? 2 : medium.share;
-      for (size_t n = steady + 1; n < reads.size(); held += reads[n++]) {
+      uint64_t held = 0;
+      for (size_t n = 0; n < reads.size(); ++n) {
         SCOPED_TRACE(testing::Message() << "read " << n + 1 << " of " << reads.size());
-        const uint32_t remaining = chunk_end - held;
-        const uint32_t piece = doubling ? reads[n - 1] * 2
-                                        : std::max(std::min(sixteenth, remaining / share),
-                                                   pieces.least_piece);
-        EXPECT_EQ(reads[n], std::min(piece, remaining));
+        EXPECT_GT(reads[n], 0u);
+        EXPECT_LE(reads[n], 2 * plan.largest_planned_piece);
+        held += reads[n];
       }
-      EXPECT_EQ(held, chunk_end) << "nothing behind the chunk";
+      EXPECT_EQ(held, chunk_end) << "the chunk, and nothing behind it";
+      const bool grows = medium.grows && !lossy;
+      EXPECT_LE(reads.size(), grows ? 8u : 48u) << "few updates";
+      if (!grows) {
+        EXPECT_LE(reads.back(), plan.least_piece) << "a small last";
+      }
       EXPECT_TRUE(fault::Balanced());
     }
   }

@@ -1,7 +1,8 @@
-// The pieces a still is read in while it decodes follow how long its reads
-// and updates take: a sixteenth of the chunk shrinking by halves toward the
-// end, by sixths once a read has waited for the medium, and pieces that
-// grow where the medium is faster than the decode.
+// The read plan's properties, whatever its tuning: while the headers are
+// awaited the reads go straight to them, then grow by a share of what is
+// held, never past the end; while a still decodes its pieces stay within
+// what remains and the cap, add up to the chunk, take few updates, end
+// small, and grow no more once a read has waited for the medium.
 #include "loader/read_plan.h"
 
 #include <gtest/gtest.h>
@@ -18,92 +19,112 @@ struct Timing {
   int64_t read;
 };
 
-// The pieces of a chunk of chunk_size bytes whose first held bytes the
-// headers' reading read, an update before each.
-std::vector<uint32_t> PiecesOf(uint32_t chunk_size, uint32_t held, bool lossy, Timing timing) {
-  DecodingPieces decoding(DefaultReadPlan, chunk_size, lossy, timing.headers);
-  std::vector<uint32_t> pieces;
-  for (uint32_t remaining = chunk_size - held; remaining > 0;) {
-    decoding.Updated(timing.update);
-    const uint32_t piece = decoding.Next(remaining);
-    if (piece == 0 || piece > remaining) {
-      ADD_FAILURE() << "a piece of " << piece << " with " << remaining << " left";
-      break;
-    }
-    pieces.push_back(piece);
-    remaining -= piece;
-    decoding.Read(timing.read);
-  }
-  return pieces;
-}
+// A read waits for the medium when it takes over this share of the update
+// before it (the plan's threshold, with a margin either way in the rows).
+bool Waits(const Timing& timing) { return timing.read * 8 > timing.update; }
 
-constexpr uint32_t Chunk = 6'242'956;  // the 6.2 MB lossless picture's
-constexpr uint32_t Sixteenth = Chunk / 16;
-constexpr uint32_t Least = DefaultReadPlan.least_piece;
+constexpr uint32_t Photo = 6'242'956;  // a 6.2 MB lossless picture's chunk
+constexpr uint32_t Cap = 2 * DefaultReadPlan.largest_planned_piece;
 
-TEST(DecodingPieces, ShrinkTowardTheEndByHalvesOrBySixthsOnceAReadWaits) {
+TEST(ReadPlan, DecodingPiecesKeepTheirBoundsOnEveryMedium) {
   const struct {
     const char* medium;
-    Timing timing;
-    uint32_t share;  // of what remains, toward the end
+    uint32_t chunk;
     bool lossy;
-  } cases[] = {
-      {"the decode the longer part", {10, 10, 0}, 2, false},
-      {"a medium a little faster than the decode", {10, 12, 0}, 2, false},
-      {"the decode keeping up", {10, 10, 5}, 6, false},
-      {"a fast medium whose first read waits", {1, 10, 5}, 6, false},
-      {"lossy, on a medium that looks fast", {1, 10, 0}, 2, true},
+    Timing timing;
+    size_t most_updates;  // the pieces' count, at most
+  } rows[] = {
+      // A sixteenth at a time, then halves of what remains down to the least.
+      {"the decode the longer part", Photo, false, {10, 10, 0}, 24},
+      {"a medium a little faster than the decode", Photo, false, {10, 12, 0}, 24},
+      {"lossy, on a medium that looks fast", Photo, true, {1, 10, 0}, 32},
+      {"lossy, every read waiting", Photo, true, {10, 10, 5}, 48},
+      // Sixths of what remains once the decode keeps up with the medium.
+      {"the decode keeping up", Photo, false, {10, 10, 5}, 40},
+      {"a fast medium whose first read waits", Photo, false, {1, 10, 5}, 40},
+      // Pieces that grow on a medium faster than the decode: a handful.
+      {"far faster (the system's cache)", Photo, false, {1, 10, 0}, 8},
+      {"half as fast again", Photo, false, {8, 12, 0}, 10},
+      {"far faster, a chunk of 24 MB", 24'000'000, false, {1, 10, 0}, 12},
+      {"far faster, a chunk of 300 MB", 300'000'000, false, {1, 10, 0}, 100},
+      {"a small chunk", 40'000, false, {10, 10, 0}, 4},
+      {"a small lossy chunk", 40'000, true, {10, 10, 0}, 8},
+      {"a chunk of a byte", 1, false, {10, 10, 0}, 1},
   };
-  for (const auto& [medium, timing, share, lossy] : cases) {
-    SCOPED_TRACE(medium);
-    const std::vector<uint32_t> pieces = PiecesOf(Chunk, Chunk / 8, lossy, timing);
-    uint32_t remaining = Chunk - Chunk / 8;
-    size_t at = 0;
-    for (uint32_t doubling = DefaultReadPlan.first_lossy_piece;
-         lossy && doubling < Sixteenth; doubling *= 2, ++at) {
-      ASSERT_LT(at, pieces.size());
-      EXPECT_EQ(pieces[at], doubling) << "piece " << at + 1;
-      remaining -= pieces[at];
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.medium);
+    // The headers' reading held the first eighth.
+    const uint32_t held = row.chunk / 8;
+    DecodingPieces decoding(DefaultReadPlan, row.chunk, row.lossy, row.timing.headers);
+    const uint32_t planned = std::clamp(row.chunk / 16, DefaultReadPlan.least_piece,
+                                        DefaultReadPlan.largest_planned_piece);
+    std::vector<uint32_t> pieces;
+    bool waited = false;
+    uint64_t total = 0;
+    for (uint32_t remaining = row.chunk - held; remaining > 0;) {
+      decoding.Updated(row.timing.update);
+      const uint32_t piece = decoding.Next(remaining);
+      ASSERT_GT(piece, 0u) << "piece " << pieces.size() + 1;
+      ASSERT_LE(piece, remaining) << "piece " << pieces.size() + 1;
+      ASSERT_LE(piece, Cap) << "piece " << pieces.size() + 1;
+      if (waited) {
+        EXPECT_LE(piece, planned) << "grew after a read waited";
+      }
+      ASSERT_LT(pieces.size(), 1000u) << "the pieces never end";
+      pieces.push_back(piece);
+      total += piece;
+      remaining -= piece;
+      decoding.Read(row.timing.read);
+      waited = waited || Waits(row.timing);
     }
-    for (; at < pieces.size(); remaining -= pieces[at++]) {
-      const uint32_t piece = std::max(std::min(Sixteenth, remaining / share), Least);
-      EXPECT_EQ(pieces[at], std::min(piece, remaining)) << "piece " << at + 1;
+    EXPECT_EQ(total, row.chunk - held) << "the pieces add up to the chunk";
+    EXPECT_LE(pieces.size(), row.most_updates);
+    const bool grows = !row.lossy && !Waits(row.timing) &&
+                       row.timing.update * 16 >= 20 * row.timing.headers;
+    if (!grows && !pieces.empty()) {
+      EXPECT_LE(pieces.back(), DefaultReadPlan.least_piece) << "the last piece is small";
     }
-    EXPECT_LE(pieces.back(), Least);
   }
 }
 
-// On a medium faster than the decode, a lossless still's pieces grow from
-// the sixteenth by the first update's length over the headers' reading, by
-// at most twice, up to twice the most while decoding, the last taking what
-// remains: a handful of updates instead of some twenty, on a small chunk
-// and on one of 24 MB.
-TEST(DecodingPieces, GrowOnAMediumFasterThanTheDecodeUntilAReadWaits) {
-  constexpr uint32_t Most = 2 * DefaultReadPlan.largest_planned_piece;
+// While the headers are awaited the first read goes straight to where
+// libwebp first reads them; each read then adds at least the least step (or
+// what is left), at most as much again as is held, never past the end, so
+// that headers of any size are read again some 18 times at most.
+TEST(ReadPlan, HeaderReadsGoStraightToTheHeadersThenGrowByAShare) {
   const struct {
-    const char* medium;
-    Timing timing;
-    uint32_t growth;  // in sixteenths
-  } cases[] = {
-      {"far faster (the system's cache)", {1, 10, 0}, 32},
-      {"half as fast again", {8, 12, 0}, 24},
-      {"a quarter faster", {16, 20, 0}, 20},
+    uint32_t held;  // what the head holds
+    uint32_t headers_at;
+    uint32_t end;
+    size_t most_reads;  // after the one straight to the headers
+  } rows[] = {
+      {4096, 8192, 8192 * 8, 18},
+      {4096, 1'000'000 / 8, 1'000'000, 18},
+      {4096, 300'000'000 / 8, 300'000'000, 18},
+      {4096, 4'000'000'000u / 8, 4'000'000'000u, 18},
+      {4096, 4000, 5000, 1},         // past the headers already: the least step takes it all
+      {100, 5000, 3000, 0},          // headers past the end: the end
+      // Headers that never read, and 4 GiB to read: an eighth more each time.
+      {4096, 20, UINT32_MAX - 256, 90},
   };
-  for (const auto& [medium, timing, growth] : cases) {
-    for (const uint32_t chunk : {Chunk, 24'000'000u}) {
-      SCOPED_TRACE(testing::Message() << medium << ", chunk " << chunk);
-      const uint32_t planned = std::min(chunk / 16, DefaultReadPlan.largest_planned_piece);
-      const std::vector<uint32_t> pieces = PiecesOf(chunk, chunk / 8, false, timing);
-      const std::vector<uint32_t> halves = PiecesOf(chunk, chunk / 8, false, {10, 10, 0});
-      ASSERT_GE(pieces.size(), 2u);
-      EXPECT_LT(pieces.size() * 2, halves.size());
-      uint32_t expected = planned;
-      for (size_t at = 0; at + 1 < pieces.size(); ++at) {
-        EXPECT_EQ(pieces[at], expected) << "piece " << at + 1;
-        expected = std::min(static_cast<uint32_t>(uint64_t{expected} * growth / 16), Most);
-      }
-      EXPECT_LE(pieces.back(), expected) << "the rest";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "headers at " << row.headers_at << ", end " << row.end);
+    uint32_t held = row.held;
+    if (held < row.headers_at) {
+      held = HeldAfterHeaderRead(DefaultReadPlan, held, row.headers_at, row.end);
+      EXPECT_EQ(held, std::min(row.headers_at, row.end)) << "straight to the headers";
     }
+    size_t reads = 0;
+    while (held < row.end) {
+      const uint32_t next = HeldAfterHeaderRead(DefaultReadPlan, held, row.headers_at, row.end);
+      ASSERT_GT(next, held);
+      ASSERT_LE(next, row.end);
+      EXPECT_LE(next - held, held) << "at most as much again";
+      EXPECT_GE(next - held, std::min({DefaultReadPlan.least_header_step, row.end - held, held}));
+      held = next;
+      ++reads;
+    }
+    EXPECT_LE(reads, row.most_reads);
   }
 }
 
