@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
-#include "loader/find_bitstream.h"
 #include "loader/load_from_bytes.h"
 #include "loader/webp_container.h"
 #include "loader/webp_decode.h"
