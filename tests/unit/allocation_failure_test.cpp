@@ -212,10 +212,10 @@ TEST(AllocationFailure, APlaneLibwebpCannotHaveAnswersOutOfMemory) {
   }
 }
 
-// The decoder that decodes a still while its file is read says whether it
-// failed for lack of memory: where libwebp cannot have its plane, not where
-// the bitstream is broken, nor where it finishes.
-TEST(AllocationFailure, TheDecodeWhileAFileIsReadSaysWhetherMemoryRanOut) {
+// The decoder that decodes a still while its file is read fails where
+// libwebp cannot have its plane, as where the bitstream is broken, and
+// releases all it had either way.
+TEST(AllocationFailure, TheDecodeWhileAFileIsReadFailsWhereMemoryRunsOut) {
   constexpr int Width = 64;
   constexpr int Height = 48;
   const Bytes still = EncodeLossless(MakePattern(Width, Height, true));
