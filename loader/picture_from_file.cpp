@@ -87,7 +87,7 @@ ResultCode PictureFromFile::AnswerStill(const WebPBitstreamFeatures& features,
   }
   // The rows are the answer where the decode in pieces finished, as is a
   // bitmap that could not be had; else the chunks' whole decode answers.
-  const bool answered = decoded || (sound && bitmap_.failure != PendingBitmap::Failure::None);
+  const bool answered = decoded || bitmap_.failure != PendingBitmap::Failure::None;
   if (!answered) {
     DiscardBitmap(&bitmap_);  // its memory goes before the whole decode asks for its own
     read = ReadOn(reading_.bound);
