@@ -12,13 +12,11 @@
 #include "tests/support/crafted_container.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/laid_out_file.h"
+#include "tests/support/read_plans.h"
 #include "tests/unit/linked_entries.h"
 #include "tools/little_endian.h"
 
 namespace {
-
-constexpr ReadPlan EveryByte = {1, 1, 1, 1, 1, nullptr};
-constexpr ReadPlan Uneven = {7, 13, 3, 64, 5, nullptr};
 
 // What the host is left with after one load; the handles of a success are
 // read and released.
