@@ -13,6 +13,12 @@ Bytes Join(std::initializer_list<Bytes> parts) {
   return joined;
 }
 
+Bytes Filler(size_t size) {
+  Bytes bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 5);
+  return bytes;
+}
+
 Bytes ChunkClaiming(const char* tag, uint32_t declared, const Bytes& payload) {
   Bytes chunk(tag, tag + 4);
   AppendLittleEndian(&chunk, declared, 4);

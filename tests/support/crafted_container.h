@@ -10,6 +10,9 @@
 
 Bytes Join(std::initializer_list<Bytes> parts);
 
+// size bytes that vary, for a payload whose content does not matter.
+Bytes Filler(size_t size);
+
 // A chunk whose size field says declared, followed by payload (and a pad
 // byte when the payload is odd).
 Bytes ChunkClaiming(const char* tag, uint32_t declared, const Bytes& payload);

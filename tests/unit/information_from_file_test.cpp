@@ -23,12 +23,6 @@ namespace {
 
 constexpr size_t Head = HeadReadSize;
 
-Bytes Filler(size_t size) {
-  Bytes bytes(size);
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
-  return bytes;
-}
-
 Bytes Followed(Bytes bytes, size_t more) {
   bytes.resize(bytes.size() + more, 0xEE);
   return bytes;
@@ -319,8 +313,6 @@ Bytes AnotherVersion(Bytes lossless_bitstream) {
 // alpha data's among them, are stepped over, and what sizes alone decide is
 // decided from the first head.
 TEST(InformationFromFile, HostileLayoutsCostTheirHeadersAndNotTheirSize) {
-  constexpr uint64_t Largest = uint64_t{UINT32_MAX} - FileTailSize;
-  constexpr uint64_t GiB = uint64_t{1} << 30;
   const Bytes lossy = EncodeLossy(MakePattern(37, 23, false));
   const Bytes lossy_chunk = ChunkOf(lossy, "VP8 ");
   const Bytes lossless_chunk = ChunkOf(EncodeLossless(MakePattern(37, 23, true)), "VP8L");
@@ -339,7 +331,7 @@ TEST(InformationFromFile, HostileLayoutsCostTheirHeadersAndNotTheirSize) {
     int reads;
   } layouts[] = {
       {"an EXIF chunk claiming 0xFFFFFF00 bytes, its sum with the VP8X wrapping",
-       Largest,
+       LargestFile,
        {at(0, Join({RiffHeader(0xFFFFFFF6), vp8x_alpha, ChunkHeader("EXIF", 0xFFFFFF00)}))},
        Success,
        1},
@@ -354,23 +346,23 @@ TEST(InformationFromFile, HostileLayoutsCostTheirHeadersAndNotTheirSize) {
        BrokenData,
        1},
       {"a chunk size above the format's maximum",
-       Largest,
-       {at(0, Join({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ZZZZ", 0xFFFFFFF7)}))},
+       LargestFile,
+       {at(0, Join({RiffHeader(whole(LargestFile)), vp8x, ChunkHeader("ZZZZ", 0xFFFFFFF7)}))},
        BrokenData,
        1},
       {"a bare lossy bitstream straight after the RIFF header",
-       Largest,
-       {at(0, Join({RiffHeader(whole(Largest)), bare_lossy}))},
+       LargestFile,
+       {at(0, Join({RiffHeader(whole(LargestFile)), bare_lossy}))},
        Success,
        1},
       {"a bare lossless bitstream straight after the RIFF header",
-       Largest,
-       {at(0, Join({RiffHeader(whole(Largest)), bare_lossless}))},
+       LargestFile,
+       {at(0, Join({RiffHeader(whole(LargestFile)), bare_lossless}))},
        Success,
        1},
       {"the same with a version other than 0: neither lossless nor lossy",
-       Largest,
-       {at(0, Join({RiffHeader(whole(Largest)), AnotherVersion(bare_lossless)}))},
+       LargestFile,
+       {at(0, Join({RiffHeader(whole(LargestFile)), AnotherVersion(bare_lossless)}))},
        BrokenData,
        1},
       {"an image chunk claiming more than the RIFF size",
@@ -387,29 +379,29 @@ TEST(InformationFromFile, HostileLayoutsCostTheirHeadersAndNotTheirSize) {
        2},
       {"the same ALPH chunk and no image: the canvas, with alpha",
        behind_big + 4,
-       {at(0, Join({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ALPH", big)}))},
+       {at(0, Join({RiffHeader(whole(LargestFile)), vp8x, ChunkHeader("ALPH", big)}))},
        Success,
        1},
       {"the same ALPH chunk running 1 byte past the file's end",
        behind_big - 1,
-       {at(0, Join({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ALPH", big)}))},
+       {at(0, Join({RiffHeader(whole(LargestFile)), vp8x, ChunkHeader("ALPH", big)}))},
        Success,
        1},
       {"a chunk ending 4 bytes short of the file's end",
        behind_big + 4,
-       {at(0, Join({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ICCP", big)}))},
+       {at(0, Join({RiffHeader(whole(LargestFile)), vp8x, ChunkHeader("ICCP", big)}))},
        Success,
        1},
       {"three unknown chunks of 1 GiB ahead of a lossless image",
        30 + 3 * (GiB + 8) + 100,
-       {at(0, Join({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ZZZZ", GiB)})),
+       {at(0, Join({RiffHeader(whole(LargestFile)), vp8x, ChunkHeader("ZZZZ", GiB)})),
         at(30 + GiB + 8, ChunkHeader("YYYY", GiB)),
         at(30 + 2 * (GiB + 8), ChunkHeader("XXXX", GiB)), at(30 + 3 * (GiB + 8), lossless_chunk)},
        Success,
        4},
       {"a canvas that disagrees with the image behind 2 GiB",
        behind_big + lossy_chunk.size(),
-       {at(0, Join({RiffHeader(whole(Largest)), Vp8x(0, 38, 23), ChunkHeader("ICCP", big)})),
+       {at(0, Join({RiffHeader(whole(LargestFile)), Vp8x(0, 38, 23), ChunkHeader("ICCP", big)})),
         at(behind_big, lossy_chunk)},
        BrokenData,
        2},

@@ -10,6 +10,7 @@
 #include "loader/load_picture.h"
 #include "loader/source_data.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/laid_out_file.h"
 #include "tests/unit/linked_entries.h"
 
 namespace {
@@ -295,7 +296,7 @@ TEST(FileInput, MissingAndEmptyFiles) {
 TEST(FileInput, FilesWhoseBufferWouldNotFitIn32BitsAreRefusedUnread) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("huge.webp");
-  for (uint64_t size : {0x100000000ull - 256, 0x100000000ull - 1, 0x100000000ull, 0x140000000ull}) {
+  for (uint64_t size : {LargestFile + 1, 4 * GiB - 1, 4 * GiB, 5 * GiB}) {
     SCOPED_TRACE(size);
     ASSERT_TRUE(WriteSparseFile(path, size));
     fault::Arm({});
@@ -321,7 +322,7 @@ TEST(FileInput, FilesWhoseBufferWouldNotFitIn32BitsAreRefusedUnread) {
 TEST(FileInput, TheLargestFileWhoseBufferFitsIn32BitsIsRead) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("largest.webp");
-  ASSERT_TRUE(WriteSparseFile(path, 0x100000000ull - 257));
+  ASSERT_TRUE(WriteSparseFile(path, LargestFile));
   fault::Plan nothing_delivered;
   nothing_delivered.deliver_at_most = 0;
   fault::Arm(nothing_delivered);

@@ -67,12 +67,6 @@ void ExpectSameAnswer(const Answer& from_file, const Answer& from_memory) {
   EXPECT_EQ(from_file.bitmap.bitmap.bits, from_memory.bitmap.bitmap.bits);
 }
 
-Bytes Filler(size_t size) {
-  Bytes bytes(size);
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 5);
-  return bytes;
-}
-
 struct Still {
   const char* name;
   Bytes bytes;
@@ -334,8 +328,6 @@ TEST(FilePicture, DataBrokenHalfWayAnswersAsFromMemory) {
 // animation to its RIFF chunk's end), in reads of at most 2 MiB into a
 // buffer that grows with them, and closes the file before its decode ends.
 TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
-  constexpr uint64_t Largest = uint64_t{UINT32_MAX} - FileTailSize;
-  constexpr uint64_t GiB = uint64_t{1} << 30;
   constexpr uint64_t Head = DefaultReadPlan.head;
   // What the walk peeks at where an image chunk's header lies past the head.
   constexpr uint64_t Peek = ChunkHeaderSize + Vp8FrameHeaderSize;
@@ -419,7 +411,7 @@ TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
        Head + Peek + (ImageChunkEnd(still) - 12),
        Riff(extended_head)},
       {"the still in a file of 4 GiB - 257 bytes",
-       Largest,
+       LargestFile,
        {at(0, still)},
        Success,
        ImageChunkEnd(still),
