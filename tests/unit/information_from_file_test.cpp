@@ -53,15 +53,20 @@ Answer InformationFromFile(const std::string& path, bool wide) {
   return answer;
 }
 
-Answer InfoFromMemory(const Bytes& bytes, bool wide) {
+// size is passed as the host passes it, a 32-bit count.
+Answer InfoFromMemory(const uint8_t* data, uint64_t size, bool wide) {
   Answer answer{};
   memset(&answer.record, 0xAB, sizeof answer.record);
-  const auto size = static_cast<int32_t>(bytes.size());
-  answer.result = wide ? GetPictureInfoW(reinterpret_cast<const char16_t*>(bytes.data()), size,
-                                         MemoryFlag, &answer.record)
-                       : GetPictureInfo(reinterpret_cast<const char*>(bytes.data()), size,
-                                        MemoryFlag, &answer.record);
+  const auto count = static_cast<int32_t>(static_cast<uint32_t>(size));
+  answer.result =
+      wide ? GetPictureInfoW(reinterpret_cast<const char16_t*>(data), count, MemoryFlag,
+                             &answer.record)
+           : GetPictureInfo(reinterpret_cast<const char*>(data), count, MemoryFlag, &answer.record);
   return answer;
+}
+
+Answer InfoFromMemory(const Bytes& bytes, bool wide) {
+  return InfoFromMemory(bytes.data(), bytes.size(), wide);
 }
 
 struct Input {
@@ -289,16 +294,10 @@ TEST(InformationFromFile, ARecordAlignedForFourBytesGetsTheBytesOfAnAlignedOne) 
   }
 }
 
-// The same bytes in memory: the file mapped, so that a file of gigabytes
-// costs the pages libwebp looks at.
+// The same bytes in memory, the file mapped.
 Answer InfoFromMapping(const std::string& path) {
   const MappedFile mapped(path);
-  Answer answer{};
-  memset(&answer.record, 0xAB, sizeof answer.record);
-  answer.result = GetPictureInfoW(reinterpret_cast<const char16_t*>(mapped.data()),
-                                  static_cast<int32_t>(static_cast<uint32_t>(mapped.size())),
-                                  MemoryFlag, &answer.record);
-  return answer;
+  return InfoFromMemory(mapped.data(), mapped.size(), true);
 }
 
 Bytes AnotherVersion(Bytes lossless_bitstream) {

@@ -46,17 +46,11 @@ Answer FromMemory(const Bytes& bytes) {
   return Finish(CallWithMemory(LinkedEntries(), Entry::GetPicture, true, bytes));
 }
 
-// The load of the file at path from memory: the file mapped, so that a file
-// of gigabytes costs the pages libwebp looks at.
+// The load of the file at path from memory, the file mapped.
 Answer FromMapping(const std::string& path) {
   const MappedFile mapped(path);
-  PictureCall call;
-  call.header = StaleHeader;
-  call.bits = StaleBits;
-  call.result = GetPictureW(reinterpret_cast<const char16_t*>(mapped.data()),
-                            static_cast<int32_t>(static_cast<uint32_t>(mapped.size())), MemoryFlag,
-                            &call.header, &call.bits, RecordProgress, ProgressOpaque(&call));
-  return Finish(call);
+  return Finish(
+      CallWithMemory(LinkedEntries(), Entry::GetPicture, true, mapped.data(), mapped.size()));
 }
 
 void ExpectSameAnswer(const Answer& from_file, const Answer& from_memory) {
