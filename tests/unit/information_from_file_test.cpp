@@ -254,7 +254,7 @@ TEST(InformationFromFile, AMultiMegabyteFileIsAnsweredFromItsFirst4KiB) {
   if (call.result == Success) ReleaseHandles(&call, LocalRelease);
 
   ASSERT_TRUE(WriteFile(path, lossless));
-  const size_t image_end = 12 + 8 + ReadLittleEndian32(&lossless[16]);
+  const uint64_t image_end = ImageChunkEnd(lossless);
   for (Entry entry : {Entry::GetPicture, Entry::GetPreview}) {
     fault::Arm({});
     PictureCall picture = CallWithFile(LinkedEntries(), entry, true, path);
