@@ -176,6 +176,29 @@ TEST(MemoryInput, IsDecodedWhereTheHostHoldsIt) {
   EXPECT_TRUE(fault::Balanced());
 }
 
+TEST(MemoryInput, OutParametersAfterAHandleFailure) {
+  const Bytes still = EncodeLossless(MakePattern(7, 5, false));
+  struct Row {
+    const char* name;
+    fault::Plan plan;
+    HLOCAL bits_after;  // the header is always null
+  };
+  fault::Plan header_fails, bits_fails, lock_fails;
+  header_fails.fail_local_alloc = 1;
+  bits_fails.fail_local_alloc = 2;
+  lock_fails.fail_local_lock = 2;
+  for (const Row& row : {Row{"header", header_fails, StaleBits}, Row{"bits", bits_fails, nullptr},
+                         Row{"lock", lock_fails, nullptr}}) {
+    SCOPED_TRACE(row.name);
+    fault::Arm(row.plan);
+    PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, still);
+    EXPECT_EQ(call.result, OutOfMemory);
+    EXPECT_EQ(call.header, nullptr);
+    EXPECT_EQ(call.bits, row.bits_after);
+    EXPECT_TRUE(fault::Balanced());
+  }
+}
+
 // A size of 2 GiB is a count, not a negative number. The mapping reserves no
 // memory and only the header at its start is written and read.
 TEST(MemoryInput, ASizeWithTheTopBitSetIsUnsigned) {
@@ -241,29 +264,6 @@ TEST(FileInput, EachFailureAnswersItsCodeAndReleasesEverything) {
     EXPECT_EQ(GetPictureInfoW(Utf16(path).c_str(), 0, FileFlag, &record), row.info_result);
     EXPECT_EQ(record.width, row.info_result == Success ? 7 : static_cast<int32_t>(0xABABABAB))
         << "the width on success, else the record as passed";
-    EXPECT_TRUE(fault::Balanced());
-  }
-}
-
-TEST(FileInput, OutParametersAfterAHandleFailure) {
-  const Bytes still = EncodeLossless(MakePattern(7, 5, false));
-  struct Row {
-    const char* name;
-    fault::Plan plan;
-    HLOCAL bits_after;  // the header is always null
-  };
-  fault::Plan header_fails, bits_fails, lock_fails;
-  header_fails.fail_local_alloc = 1;
-  bits_fails.fail_local_alloc = 2;
-  lock_fails.fail_local_lock = 2;
-  for (const Row& row : {Row{"header", header_fails, StaleBits}, Row{"bits", bits_fails, nullptr},
-                         Row{"lock", lock_fails, nullptr}}) {
-    SCOPED_TRACE(row.name);
-    fault::Arm(row.plan);
-    PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, still);
-    EXPECT_EQ(call.result, OutOfMemory);
-    EXPECT_EQ(call.header, nullptr);
-    EXPECT_EQ(call.bits, row.bits_after);
     EXPECT_TRUE(fault::Balanced());
   }
 }
