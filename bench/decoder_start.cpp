@@ -1,34 +1,23 @@
-// Where libwebp's decoder starts on each benchmark picture, checked with libwebp itself.
+// Where libwebp's decoder starts on each benchmark picture: the loader's own
+// reckoning, checked with libwebp itself.
 #include "bench/decoder_start.h"
 
 #include <webp/decode.h>
 
-#include <cstring>
-
-#include "tools/little_endian.h"
+#include "loader/webp_container.h"
 
 namespace {
 
-// The prefix that the file's chunks say libwebp waits for.
+// The prefix that the file's chunks say libwebp waits for, as the loader
+// reckons it; 0 where the file has no still's image chunk whose frame header
+// it holds.
 uint64_t DeclaredStartBytes(const Bytes& file) {
-  constexpr uint64_t RiffHeaderSize = 12, ChunkHeaderSize = 8, FrameHeaderSize = 10;
-  uint64_t at = RiffHeaderSize;
-  while (at + ChunkHeaderSize + 3 <= file.size()) {
-    const uint8_t* chunk = file.data() + at;
-    const uint32_t size = ReadLittleEndian32(chunk + 4);
-    const uint64_t payload_at = at + ChunkHeaderSize;
-    if (memcmp(chunk, "VP8L", 4) == 0) return payload_at + size / 8;
-    if (memcmp(chunk, "VP8 ", 4) == 0) {
-      // The frame tag's top 19 bits are the first partition's size; the
-      // decoder also wants a byte of what follows it (and the token
-      // partitions' sizes, where there are several: 21 bytes at most, which
-      // are left out).
-      const uint32_t first_partition_size = ReadLittleEndian(chunk + ChunkHeaderSize, 3) >> 5;
-      return payload_at + FrameHeaderSize + first_partition_size + 1;
-    }
-    at = payload_at + size + (size & 1);
+  StillChunks chunks;
+  if (!FindStillChunks(file.data(), file.size(), RiffHeaderSize, &chunks) ||
+      chunks.image_at + ChunkHeaderSize + Vp8FrameHeaderSize > file.size()) {
+    return 0;
   }
-  return 0;
+  return HeadersReadableAt(file.data(), static_cast<uint32_t>(chunks.image_at));
 }
 
 // Whether libwebp's incremental decoder, given the file's first count bytes,

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "plugin_version.h"
 #include "tests/host/loaded_plugin.h"
 #include "tests/support/host_calls.h"
+#include "tests/support/plugin_texts.h"
 
 namespace {
 
@@ -36,10 +36,7 @@ TEST_F(Host, ExportsTheElevenEntriesAndNothingOfItsInsides) {
 }
 
 TEST_F(Host, TellsWhatItIs) {
-  const char* description =
-      "WebP Plug-in Version 1.2 (C) 2026 The WebP plug-in authors / use "
-      "libwebp " PINNED_LIBWEBP_VERSION_TEXT;
-  const char* expected[] = {"00IN", description, "*.WEBP", "WebP"};
+  const char* expected[] = {"00IN", EXPECTED_DESCRIPTION, "*.WEBP", "WebP"};
   for (int32_t index = 0; index < 4; ++index) {
     char narrow[100];
     char16_t wide[100];

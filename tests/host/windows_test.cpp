@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "plugin_version.h"
 #include "tests/host/loaded_plugin.h"
 #include "tests/support/host_calls.h"
+#include "tests/support/plugin_texts.h"
 
 namespace {
 
@@ -76,9 +76,7 @@ AboutCall CallConfigurationDlg(const PluginEntries& plugin, HWND owner, int32_t 
   return call;
 }
 
-const std::wstring AboutText =
-    L"WebP Plug-inVersion 1.2 (C) 2026 The WebP plug-in authors / use "
-    L"libwebp " PINNED_LIBWEBP_VERSION_TEXT;
+const std::wstring AboutText = L"" EXPECTED_ABOUT_TEXT;
 
 // Run with a display (WINE_RUN_DISPLAY=1), with a window of the host's to
 // own the box.
@@ -100,7 +98,7 @@ TEST_F(AboutBoxWithDisplay, ShowsTheAboutTextOwnedByTheHostWindowUntilDismissed)
   const AboutCall call = CallConfigurationDlg(plugin(), owner_, 1);
   EXPECT_EQ(call.result, 0);
   ASSERT_TRUE(call.shown);
-  EXPECT_EQ(call.caption, L"WebP Plug-in");
+  EXPECT_EQ(call.caption, L"" EXPECTED_PLUGIN_NAME);
   EXPECT_EQ(call.text, AboutText);
   EXPECT_EQ(call.box_owner, owner_);
 }

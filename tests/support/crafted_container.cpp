@@ -5,12 +5,39 @@
 #include <stdexcept>
 #include <string>
 
+#include "loader/webp_container.h"
 #include "tools/little_endian.h"
+
+namespace {
+
+uint32_t PayloadSize(const Bytes& file, size_t chunk_at) {
+  return ReadLittleEndian32(&file[chunk_at + 4]);
+}
+
+// The offset of the first chunk whose tag is one of tags.
+size_t FirstChunkAt(const Bytes& file, std::initializer_list<const char*> tags, const char* what) {
+  for (size_t at = RiffHeaderSize; at + ChunkHeaderSize <= file.size();) {
+    for (const char* tag : tags) {
+      if (memcmp(&file[at], tag, 4) == 0) return at;
+    }
+    const uint32_t size = PayloadSize(file, at);
+    at += ChunkHeaderSize + size + (size & 1);
+  }
+  throw std::runtime_error(std::string("no ") + what);
+}
+
+}  // namespace
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes joined;
   for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
   return joined;
+}
+
+Bytes Filler(size_t size) {
+  Bytes bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 5);
+  return bytes;
 }
 
 Bytes ChunkClaiming(const char* tag, uint32_t declared, const Bytes& payload) {
@@ -51,23 +78,17 @@ Bytes Vp8x(uint8_t flags, uint32_t canvas_width, uint32_t canvas_height) {
   return Chunk("VP8X", payload);
 }
 
+size_t ChunkAt(const Bytes& file, const char* tag) {
+  return FirstChunkAt(file, {tag}, (std::string("chunk ") + tag).c_str());
+}
+
 Bytes ChunkOf(const Bytes& file, const char* tag) {
-  for (size_t at = 12; at + 8 <= file.size();) {
-    const uint32_t size = ReadLittleEndian32(&file[at + 4]);
-    const size_t end = at + 8 + size + (size & 1);
-    if (memcmp(&file[at], tag, 4) == 0) return Bytes(file.data() + at, file.data() + end);
-    at = end;
-  }
-  throw std::runtime_error(std::string("no chunk ") + tag);
+  const size_t at = ChunkAt(file, tag);
+  const uint32_t size = PayloadSize(file, at);
+  return Bytes(file.data() + at, file.data() + at + ChunkHeaderSize + size + (size & 1));
 }
 
 uint64_t ImageChunkEnd(const Bytes& file) {
-  for (size_t at = 12; at + 8 <= file.size();) {
-    const uint32_t size = ReadLittleEndian32(&file[at + 4]);
-    if (memcmp(&file[at], "VP8 ", 4) == 0 || memcmp(&file[at], "VP8L", 4) == 0) {
-      return at + 8 + size;
-    }
-    at += 8 + size + (size & 1);
-  }
-  throw std::runtime_error("no image chunk");
+  const size_t at = FirstChunkAt(file, {"VP8 ", "VP8L"}, "image chunk");
+  return at + ChunkHeaderSize + PayloadSize(file, at);
 }

@@ -10,6 +10,9 @@
 
 Bytes Join(std::initializer_list<Bytes> parts);
 
+// size bytes that vary, for a payload whose content does not matter.
+Bytes Filler(size_t size);
+
 // A chunk whose size field says declared, followed by payload (and a pad
 // byte when the payload is odd).
 Bytes ChunkClaiming(const char* tag, uint32_t declared, const Bytes& payload);
@@ -27,8 +30,12 @@ Bytes Riff(std::initializer_list<Bytes> chunks);
 // A VP8X chunk with these flags and canvas.
 Bytes Vp8x(uint8_t flags, uint32_t canvas_width, uint32_t canvas_height);
 
-// The chunk with this tag, header and pad byte included, of a file the
-// encoder or muxer made; throws where there is none.
+// The offset of the first chunk with this tag in a file the encoder or
+// muxer made, its chunks walked from the RIFF header on; throws where there
+// is none.
+size_t ChunkAt(const Bytes& file, const char* tag);
+
+// That chunk, header and pad byte included.
 Bytes ChunkOf(const Bytes& file, const char* tag);
 
 // Where the image chunk (VP8 or VP8L) of such a still file ends, its pad

@@ -65,7 +65,13 @@ PictureCall CallWithFile(const PluginEntries& plugin, Entry entry, bool wide,
 
 PictureCall CallWithMemory(const PluginEntries& plugin, Entry entry, bool wide,
                            const Bytes& bytes) {
-  return Call(plugin, entry, wide, bytes.data(), static_cast<int32_t>(bytes.size()), MemoryFlag);
+  return CallWithMemory(plugin, entry, wide, bytes.data(), bytes.size());
+}
+
+PictureCall CallWithMemory(const PluginEntries& plugin, Entry entry, bool wide, const uint8_t* data,
+                           uint64_t size) {
+  return Call(plugin, entry, wide, data, static_cast<int32_t>(static_cast<uint32_t>(size)),
+              MemoryFlag);
 }
 
 ReturnedBitmap ReadReturnedBitmap(const PictureCall& call) {

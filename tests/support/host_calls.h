@@ -43,10 +43,13 @@ std::vector<ProgressReport> BothReports(PictureCall* call);
 enum class Entry { GetPicture, GetPreview };
 
 // Calls GetPictureW/GetPreviewW (wide) or GetPicture/GetPreview (narrow) on a
-// file path (UTF-8) or on bytes in memory.
+// file path (UTF-8) or on bytes in memory; a memory size is passed as the
+// host passes it, a 32-bit count.
 PictureCall CallWithFile(const PluginEntries& plugin, Entry entry, bool wide,
                          const std::string& path);
 PictureCall CallWithMemory(const PluginEntries& plugin, Entry entry, bool wide, const Bytes& bytes);
+PictureCall CallWithMemory(const PluginEntries& plugin, Entry entry, bool wide, const uint8_t* data,
+                           uint64_t size);
 
 // The bitmap in a successful call's handles: its header must be 40 bytes of
 // exactly what BitmapHeaderFor gives for it.

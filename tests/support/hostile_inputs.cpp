@@ -4,8 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <stdexcept>
-#include <string>
 
+#include "loader/webp_container.h"
 #include "tests/support/crafted_container.h"
 #include "tools/little_endian.h"
 
@@ -13,11 +13,6 @@ namespace {
 
 constexpr uint32_t Largest24BitSide = (1u << 24) - 1;  // what a VP8X or ANMF size can say
 constexpr int LargestBitstreamSide = 16383;            // what a VP8 or VP8L header can say
-constexpr size_t RiffHeaderSize = 12;                  // "RIFF", size, "WEBP"
-constexpr size_t ChunkHeaderSize = 8;                  // tag, size
-
-constexpr uint8_t AnimationFlag = 0x02;
-constexpr uint8_t AlphaFlag = 0x10;
 
 Bytes Anim() { return Chunk("ANIM", {0, 0, 0, 0, 0, 0}); }  // background, loop forever
 
@@ -35,7 +30,8 @@ Bytes FramePayload(uint32_t x, uint32_t y, uint32_t width, uint32_t height, cons
 
 // The image chunk of a still file in the simple format (its only chunk).
 Bytes ImageChunkOf(const Bytes& still) {
-  if (still.size() < RiffHeaderSize + ChunkHeaderSize || memcmp(&still[12], "VP8", 3) != 0) {
+  if (still.size() < RiffHeaderSize + ChunkHeaderSize ||
+      memcmp(&still[RiffHeaderSize], "VP8", 3) != 0) {
     throw std::runtime_error("not a simple-format still");
   }
   return Bytes(still.begin() + RiffHeaderSize, still.end());
@@ -55,16 +51,6 @@ void SetLosslessSize(Bytes* file, size_t payload_at, int width, int height) {
   const uint32_t bits = (ReadLittleEndian32(at) & 0xF0000000u) | static_cast<uint32_t>(width - 1) |
                         static_cast<uint32_t>(height - 1) << 14;
   PutLittleEndian(at, bits, 4);
-}
-
-// The offset of the first chunk with this tag, or throws.
-size_t ChunkAt(const Bytes& file, const char* tag) {
-  for (size_t at = RiffHeaderSize; at + ChunkHeaderSize <= file.size();) {
-    if (memcmp(&file[at], tag, 4) == 0) return at;
-    const uint32_t size = ReadLittleEndian32(&file[at + 4]);
-    at += ChunkHeaderSize + size + (size & 1);
-  }
-  throw std::runtime_error(std::string("no chunk ") + tag);
 }
 
 }  // namespace

@@ -10,6 +10,12 @@
 
 #include "tests/support/fixtures.h"
 
+constexpr uint64_t GiB = uint64_t{1} << 30;
+
+// The largest file a load takes, 4 GiB - 257 bytes: its buffer, with the
+// 256 zero bytes behind what it read, fits in 32 bits.
+constexpr uint64_t LargestFile = 4 * GiB - 257;
+
 struct Placed {
   uint64_t at;
   Bytes bytes;

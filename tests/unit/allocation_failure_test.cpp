@@ -11,6 +11,7 @@
 
 #include "loader/webp_decode.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/read_plans.h"
 #include "tests/unit/linked_entries.h"
 
 namespace {
@@ -126,7 +127,7 @@ TEST(AllocationFailure, EachAllocationOfALoadFailedInTurnIsAnsweredAndReleased) 
         if (route == Route::Memory)
           return CallWithMemory(plugin, Entry::GetPicture, true, load.bytes);
         if (route == Route::File) return CallWithFile(plugin, Entry::GetPicture, true, path);
-        return CallWithFileInPieces(path, {7, 13, 3, 64, 5, nullptr});
+        return CallWithFileInPieces(path, Uneven);
       };
       fault::Arm({});
       PictureCall clean = call();
@@ -201,7 +202,7 @@ TEST(AllocationFailure, APlaneLibwebpCannotHaveAnswersOutOfMemory) {
       fault::Arm(refused);
       PictureCall call = route == 0   ? CallWithMemory(plugin, Entry::GetPicture, true, plane.bytes)
                          : route == 1 ? CallWithFile(plugin, Entry::GetPicture, true, path)
-                                      : CallWithFileInPieces(path, {7, 13, 3, 64, 5, nullptr});
+                                      : CallWithFileInPieces(path, Uneven);
       EXPECT_EQ(call.result, OutOfMemory);
       EXPECT_EQ(call.header, nullptr);
       EXPECT_EQ(call.bits, nullptr);

@@ -8,6 +8,7 @@
 #include "tests/support/fault_injection.h"
 #include "tests/support/hostile_inputs.h"
 #include "tests/support/memory_input_check.h"
+#include "tests/support/read_plans.h"
 #include "tests/unit/linked_entries.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST(HostileInput, EachIsAnsweredWithItsCodeAndLeavesNothingHeld) {
     }
     // Read a byte at a time, the file is decoded while it is read.
     fault::Arm({});
-    PictureCall in_pieces = CallWithFileInPieces(path, {1, 1, 1, 1, 1, nullptr});
+    PictureCall in_pieces = CallWithFileInPieces(path, EveryByte);
     EXPECT_EQ(in_pieces.result, input.picture_result) << "from a file in pieces";
     EXPECT_EQ(fault::counts().largest_local_request > 0, input.allocates_handles)
         << "a bitmap-sized handle asked for, in pieces";

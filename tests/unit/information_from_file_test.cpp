@@ -23,12 +23,6 @@ namespace {
 
 constexpr size_t Head = HeadReadSize;
 
-Bytes Filler(size_t size) {
-  Bytes bytes(size);
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
-  return bytes;
-}
-
 Bytes Followed(Bytes bytes, size_t more) {
   bytes.resize(bytes.size() + more, 0xEE);
   return bytes;
@@ -59,15 +53,20 @@ Answer InformationFromFile(const std::string& path, bool wide) {
   return answer;
 }
 
-Answer InfoFromMemory(const Bytes& bytes, bool wide) {
+// size is passed as the host passes it, a 32-bit count.
+Answer InfoFromMemory(const uint8_t* data, uint64_t size, bool wide) {
   Answer answer{};
   memset(&answer.record, 0xAB, sizeof answer.record);
-  const auto size = static_cast<int32_t>(bytes.size());
-  answer.result = wide ? GetPictureInfoW(reinterpret_cast<const char16_t*>(bytes.data()), size,
-                                         MemoryFlag, &answer.record)
-                       : GetPictureInfo(reinterpret_cast<const char*>(bytes.data()), size,
-                                        MemoryFlag, &answer.record);
+  const auto count = static_cast<int32_t>(static_cast<uint32_t>(size));
+  answer.result =
+      wide ? GetPictureInfoW(reinterpret_cast<const char16_t*>(data), count, MemoryFlag,
+                             &answer.record)
+           : GetPictureInfo(reinterpret_cast<const char*>(data), count, MemoryFlag, &answer.record);
   return answer;
+}
+
+Answer InfoFromMemory(const Bytes& bytes, bool wide) {
+  return InfoFromMemory(bytes.data(), bytes.size(), wide);
 }
 
 struct Input {
@@ -255,7 +254,7 @@ TEST(InformationFromFile, AMultiMegabyteFileIsAnsweredFromItsFirst4KiB) {
   if (call.result == Success) ReleaseHandles(&call, LocalRelease);
 
   ASSERT_TRUE(WriteFile(path, lossless));
-  const size_t image_end = 12 + 8 + ReadLittleEndian32(&lossless[16]);
+  const uint64_t image_end = ImageChunkEnd(lossless);
   for (Entry entry : {Entry::GetPicture, Entry::GetPreview}) {
     fault::Arm({});
     PictureCall picture = CallWithFile(LinkedEntries(), entry, true, path);
@@ -295,16 +294,10 @@ TEST(InformationFromFile, ARecordAlignedForFourBytesGetsTheBytesOfAnAlignedOne) 
   }
 }
 
-// The same bytes in memory: the file mapped, so that a file of gigabytes
-// costs the pages libwebp looks at.
+// The same bytes in memory, the file mapped.
 Answer InfoFromMapping(const std::string& path) {
   const MappedFile mapped(path);
-  Answer answer{};
-  memset(&answer.record, 0xAB, sizeof answer.record);
-  answer.result = GetPictureInfoW(reinterpret_cast<const char16_t*>(mapped.data()),
-                                  static_cast<int32_t>(static_cast<uint32_t>(mapped.size())),
-                                  MemoryFlag, &answer.record);
-  return answer;
+  return InfoFromMemory(mapped.data(), mapped.size(), true);
 }
 
 Bytes AnotherVersion(Bytes lossless_bitstream) {
@@ -319,8 +312,6 @@ Bytes AnotherVersion(Bytes lossless_bitstream) {
 // alpha data's among them, are stepped over, and what sizes alone decide is
 // decided from the first head.
 TEST(InformationFromFile, HostileLayoutsCostTheirHeadersAndNotTheirSize) {
-  constexpr uint64_t Largest = uint64_t{UINT32_MAX} - FileTailSize;
-  constexpr uint64_t GiB = uint64_t{1} << 30;
   const Bytes lossy = EncodeLossy(MakePattern(37, 23, false));
   const Bytes lossy_chunk = ChunkOf(lossy, "VP8 ");
   const Bytes lossless_chunk = ChunkOf(EncodeLossless(MakePattern(37, 23, true)), "VP8L");
@@ -339,7 +330,7 @@ TEST(InformationFromFile, HostileLayoutsCostTheirHeadersAndNotTheirSize) {
     int reads;
   } layouts[] = {
       {"an EXIF chunk claiming 0xFFFFFF00 bytes, its sum with the VP8X wrapping",
-       Largest,
+       LargestFile,
        {at(0, Join({RiffHeader(0xFFFFFFF6), vp8x_alpha, ChunkHeader("EXIF", 0xFFFFFF00)}))},
        Success,
        1},
@@ -354,23 +345,23 @@ TEST(InformationFromFile, HostileLayoutsCostTheirHeadersAndNotTheirSize) {
        BrokenData,
        1},
       {"a chunk size above the format's maximum",
-       Largest,
-       {at(0, Join({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ZZZZ", 0xFFFFFFF7)}))},
+       LargestFile,
+       {at(0, Join({RiffHeader(whole(LargestFile)), vp8x, ChunkHeader("ZZZZ", 0xFFFFFFF7)}))},
        BrokenData,
        1},
       {"a bare lossy bitstream straight after the RIFF header",
-       Largest,
-       {at(0, Join({RiffHeader(whole(Largest)), bare_lossy}))},
+       LargestFile,
+       {at(0, Join({RiffHeader(whole(LargestFile)), bare_lossy}))},
        Success,
        1},
       {"a bare lossless bitstream straight after the RIFF header",
-       Largest,
-       {at(0, Join({RiffHeader(whole(Largest)), bare_lossless}))},
+       LargestFile,
+       {at(0, Join({RiffHeader(whole(LargestFile)), bare_lossless}))},
        Success,
        1},
       {"the same with a version other than 0: neither lossless nor lossy",
-       Largest,
-       {at(0, Join({RiffHeader(whole(Largest)), AnotherVersion(bare_lossless)}))},
+       LargestFile,
+       {at(0, Join({RiffHeader(whole(LargestFile)), AnotherVersion(bare_lossless)}))},
        BrokenData,
        1},
       {"an image chunk claiming more than the RIFF size",
@@ -387,29 +378,29 @@ TEST(InformationFromFile, HostileLayoutsCostTheirHeadersAndNotTheirSize) {
        2},
       {"the same ALPH chunk and no image: the canvas, with alpha",
        behind_big + 4,
-       {at(0, Join({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ALPH", big)}))},
+       {at(0, Join({RiffHeader(whole(LargestFile)), vp8x, ChunkHeader("ALPH", big)}))},
        Success,
        1},
       {"the same ALPH chunk running 1 byte past the file's end",
        behind_big - 1,
-       {at(0, Join({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ALPH", big)}))},
+       {at(0, Join({RiffHeader(whole(LargestFile)), vp8x, ChunkHeader("ALPH", big)}))},
        Success,
        1},
       {"a chunk ending 4 bytes short of the file's end",
        behind_big + 4,
-       {at(0, Join({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ICCP", big)}))},
+       {at(0, Join({RiffHeader(whole(LargestFile)), vp8x, ChunkHeader("ICCP", big)}))},
        Success,
        1},
       {"three unknown chunks of 1 GiB ahead of a lossless image",
        30 + 3 * (GiB + 8) + 100,
-       {at(0, Join({RiffHeader(whole(Largest)), vp8x, ChunkHeader("ZZZZ", GiB)})),
+       {at(0, Join({RiffHeader(whole(LargestFile)), vp8x, ChunkHeader("ZZZZ", GiB)})),
         at(30 + GiB + 8, ChunkHeader("YYYY", GiB)),
         at(30 + 2 * (GiB + 8), ChunkHeader("XXXX", GiB)), at(30 + 3 * (GiB + 8), lossless_chunk)},
        Success,
        4},
       {"a canvas that disagrees with the image behind 2 GiB",
        behind_big + lossy_chunk.size(),
-       {at(0, Join({RiffHeader(whole(Largest)), Vp8x(0, 38, 23), ChunkHeader("ICCP", big)})),
+       {at(0, Join({RiffHeader(whole(LargestFile)), Vp8x(0, 38, 23), ChunkHeader("ICCP", big)})),
         at(behind_big, lossy_chunk)},
        BrokenData,
        2},

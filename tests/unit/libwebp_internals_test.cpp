@@ -11,6 +11,7 @@
 
 #include "loader/webp_container.h"
 #include "loader/webp_decode.h"
+#include "tests/support/crafted_container.h"
 #include "tests/support/fixtures.h"
 #include "tools/little_endian.h"
 
@@ -136,10 +137,9 @@ TEST(LibwebpInternals, WebPDecodeRefusesAContainerThatClaimsMoreThanTheData) {
   const Bytes extended = EncodeLossy(MakePattern(16, 16, true));  // VP8X, ALPH, VP8
   Bytes riff_past_end = lossless;
   PutLittleEndian(&riff_past_end[4], ReadLittleEndian32(&riff_past_end[4]) + 100, 4);
-  const size_t alpha_at = RiffHeaderSize + ChunkHeaderSize + 10;  // behind the VP8X chunk
-  const size_t image_at = alpha_at + ChunkHeaderSize + ReadLittleEndian32(&extended[alpha_at + 4]) +
-                          (extended[alpha_at + 4] & 1);
-  ASSERT_EQ(memcmp(&extended[image_at], "VP8 ", 4), 0);
+  const size_t alpha_at = ChunkAt(extended, "ALPH");
+  const size_t image_at = ChunkAt(extended, "VP8 ");
+  ASSERT_LT(alpha_at, image_at);
   Bytes frame_past_end(extended.begin() + static_cast<ptrdiff_t>(alpha_at), extended.end());
   uint8_t* const frame_image_size = &frame_past_end[image_at - alpha_at + 4];
   PutLittleEndian(frame_image_size, ReadLittleEndian32(frame_image_size) + 100, 4);

@@ -10,6 +10,7 @@
 #include "loader/load_picture.h"
 #include "loader/source_data.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/laid_out_file.h"
 #include "tests/unit/linked_entries.h"
 
 namespace {
@@ -175,6 +176,29 @@ TEST(MemoryInput, IsDecodedWhereTheHostHoldsIt) {
   EXPECT_TRUE(fault::Balanced());
 }
 
+TEST(MemoryInput, OutParametersAfterAHandleFailure) {
+  const Bytes still = EncodeLossless(MakePattern(7, 5, false));
+  struct Row {
+    const char* name;
+    fault::Plan plan;
+    HLOCAL bits_after;  // the header is always null
+  };
+  fault::Plan header_fails, bits_fails, lock_fails;
+  header_fails.fail_local_alloc = 1;
+  bits_fails.fail_local_alloc = 2;
+  lock_fails.fail_local_lock = 2;
+  for (const Row& row : {Row{"header", header_fails, StaleBits}, Row{"bits", bits_fails, nullptr},
+                         Row{"lock", lock_fails, nullptr}}) {
+    SCOPED_TRACE(row.name);
+    fault::Arm(row.plan);
+    PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, still);
+    EXPECT_EQ(call.result, OutOfMemory);
+    EXPECT_EQ(call.header, nullptr);
+    EXPECT_EQ(call.bits, row.bits_after);
+    EXPECT_TRUE(fault::Balanced());
+  }
+}
+
 // A size of 2 GiB is a count, not a negative number. The mapping reserves no
 // memory and only the header at its start is written and read.
 TEST(MemoryInput, ASizeWithTheTopBitSetIsUnsigned) {
@@ -244,29 +268,6 @@ TEST(FileInput, EachFailureAnswersItsCodeAndReleasesEverything) {
   }
 }
 
-TEST(FileInput, OutParametersAfterAHandleFailure) {
-  const Bytes still = EncodeLossless(MakePattern(7, 5, false));
-  struct Row {
-    const char* name;
-    fault::Plan plan;
-    HLOCAL bits_after;  // the header is always null
-  };
-  fault::Plan header_fails, bits_fails, lock_fails;
-  header_fails.fail_local_alloc = 1;
-  bits_fails.fail_local_alloc = 2;
-  lock_fails.fail_local_lock = 2;
-  for (const Row& row : {Row{"header", header_fails, StaleBits}, Row{"bits", bits_fails, nullptr},
-                         Row{"lock", lock_fails, nullptr}}) {
-    SCOPED_TRACE(row.name);
-    fault::Arm(row.plan);
-    PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, still);
-    EXPECT_EQ(call.result, OutOfMemory);
-    EXPECT_EQ(call.header, nullptr);
-    EXPECT_EQ(call.bits, row.bits_after);
-    EXPECT_TRUE(fault::Balanced());
-  }
-}
-
 TEST(FileInput, MissingAndEmptyFiles) {
   TemporaryDirectory directory;
   fault::Arm({});
@@ -295,7 +296,7 @@ TEST(FileInput, MissingAndEmptyFiles) {
 TEST(FileInput, FilesWhoseBufferWouldNotFitIn32BitsAreRefusedUnread) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("huge.webp");
-  for (uint64_t size : {0x100000000ull - 256, 0x100000000ull - 1, 0x100000000ull, 0x140000000ull}) {
+  for (uint64_t size : {LargestFile + 1, 4 * GiB - 1, 4 * GiB, 5 * GiB}) {
     SCOPED_TRACE(size);
     ASSERT_TRUE(WriteSparseFile(path, size));
     fault::Arm({});
@@ -321,7 +322,7 @@ TEST(FileInput, FilesWhoseBufferWouldNotFitIn32BitsAreRefusedUnread) {
 TEST(FileInput, TheLargestFileWhoseBufferFitsIn32BitsIsRead) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("largest.webp");
-  ASSERT_TRUE(WriteSparseFile(path, 0x100000000ull - 257));
+  ASSERT_TRUE(WriteSparseFile(path, LargestFile));
   fault::Plan nothing_delivered;
   nothing_delivered.deliver_at_most = 0;
   fault::Arm(nothing_delivered);

@@ -12,13 +12,11 @@
 #include "tests/support/crafted_container.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/laid_out_file.h"
+#include "tests/support/read_plans.h"
 #include "tests/unit/linked_entries.h"
 #include "tools/little_endian.h"
 
 namespace {
-
-constexpr ReadPlan EveryByte = {1, 1, 1, 1, 1, nullptr};
-constexpr ReadPlan Uneven = {7, 13, 3, 64, 5, nullptr};
 
 // What the host is left with after one load; the handles of a success are
 // read and released.
@@ -48,17 +46,11 @@ Answer FromMemory(const Bytes& bytes) {
   return Finish(CallWithMemory(LinkedEntries(), Entry::GetPicture, true, bytes));
 }
 
-// The load of the file at path from memory: the file mapped, so that a file
-// of gigabytes costs the pages libwebp looks at.
+// The load of the file at path from memory, the file mapped.
 Answer FromMapping(const std::string& path) {
   const MappedFile mapped(path);
-  PictureCall call;
-  call.header = StaleHeader;
-  call.bits = StaleBits;
-  call.result = GetPictureW(reinterpret_cast<const char16_t*>(mapped.data()),
-                            static_cast<int32_t>(static_cast<uint32_t>(mapped.size())), MemoryFlag,
-                            &call.header, &call.bits, RecordProgress, ProgressOpaque(&call));
-  return Finish(call);
+  return Finish(
+      CallWithMemory(LinkedEntries(), Entry::GetPicture, true, mapped.data(), mapped.size()));
 }
 
 void ExpectSameAnswer(const Answer& from_file, const Answer& from_memory) {
@@ -67,12 +59,6 @@ void ExpectSameAnswer(const Answer& from_file, const Answer& from_memory) {
   EXPECT_EQ(from_file.bits, from_memory.bits) << "the bits out-parameter";
   EXPECT_EQ(from_file.bitmap.header, from_memory.bitmap.header);
   EXPECT_EQ(from_file.bitmap.bitmap.bits, from_memory.bitmap.bitmap.bits);
-}
-
-Bytes Filler(size_t size) {
-  Bytes bytes(size);
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 5);
-  return bytes;
 }
 
 struct Still {
@@ -336,8 +322,6 @@ TEST(FilePicture, DataBrokenHalfWayAnswersAsFromMemory) {
 // animation to its RIFF chunk's end), in reads of at most 2 MiB into a
 // buffer that grows with them, and closes the file before its decode ends.
 TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
-  constexpr uint64_t Largest = uint64_t{UINT32_MAX} - FileTailSize;
-  constexpr uint64_t GiB = uint64_t{1} << 30;
   constexpr uint64_t Head = DefaultReadPlan.head;
   // What the walk peeks at where an image chunk's header lies past the head.
   constexpr uint64_t Peek = ChunkHeaderSize + Vp8FrameHeaderSize;
@@ -421,7 +405,7 @@ TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
        Head + Peek + (ImageChunkEnd(still) - 12),
        Riff(extended_head)},
       {"the still in a file of 4 GiB - 257 bytes",
-       Largest,
+       LargestFile,
        {at(0, still)},
        Success,
        ImageChunkEnd(still),

@@ -6,16 +6,10 @@
 #include <string>
 
 #include "plugin_version.h"
+#include "tests/support/plugin_texts.h"
 #include "tests/unit/linked_entries.h"
 
 namespace {
-
-// The exact text, typed out once: an upgrade of libwebp changes it here.
-constexpr char Description[] =
-    "WebP Plug-in Version 1.2 (C) 2026 The WebP plug-in authors / use libwebp 1.6.0";
-
-// The description and the about text end so, with the pinned version.
-#define NAMED_LIBWEBP " / use libwebp " PINNED_LIBWEBP_VERSION_TEXT
 
 struct NarrowCase {
   int32_t index;
@@ -25,8 +19,9 @@ struct NarrowCase {
 
 TEST(PluginInfo, NarrowStringsAreCutToTheBuffer) {
   const NarrowCase cases[] = {
-      {0, 5, "00IN"},   {0, 4, "00I"}, {0, 1, ""},  {1, 100, Description}, {2, 100, "*.WEBP"},
-      {3, 100, "WebP"}, {3, 2, "W"},   {4, 10, ""}, {-1, 10, ""},
+      {0, 5, "00IN"},     {0, 4, "00I"},    {0, 1, ""},  {1, 100, EXPECTED_DESCRIPTION},
+      {2, 100, "*.WEBP"}, {3, 100, "WebP"}, {3, 2, "W"}, {4, 10, ""},
+      {-1, 10, ""},
   };
   for (const NarrowCase& info : cases) {
     SCOPED_TRACE(testing::Message() << info.index << ", size " << info.size);
@@ -52,14 +47,8 @@ struct WideCase {
 
 TEST(PluginInfo, WideStringsAreCutToTheBufferAndItsLastCharacterIsNul) {
   const WideCase cases[] = {
-      {2, 100, u"*.WEBP"},
-      {3, 3, u"We"},
-      {3, 5, u"WebP"},
-      {3, 4, u"Web"},
-      {0, 1, u""},
-      {4, 10, u""},
-      {-1, 10, u""},
-      {1, 100, u"WebP Plug-in Version 1.2 (C) 2026 The WebP plug-in authors" NAMED_LIBWEBP},
+      {2, 100, u"*.WEBP"}, {3, 3, u"We"}, {3, 5, u"WebP"}, {3, 4, u"Web"},
+      {0, 1, u""},         {4, 10, u""},  {-1, 10, u""},   {1, 100, u"" EXPECTED_DESCRIPTION},
   };
   for (const WideCase& info : cases) {
     SCOPED_TRACE(testing::Message() << info.index << ", capacity " << info.capacity);
@@ -97,8 +86,7 @@ TEST(ConfigurationDlg, OnlyRequestOneShowsTheAboutBox) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(ConfigurationDlg(nullptr, 1), Success);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "WebP Plug-in: WebP Plug-inVersion 1.2 (C) 2026 The WebP plug-in authors" NAMED_LIBWEBP
-            "\n");
+            EXPECTED_PLUGIN_NAME ": " EXPECTED_ABOUT_TEXT "\n");
 }
 
 // The version the strings name is the pinned one (cmake/libwebp-version.cmake),

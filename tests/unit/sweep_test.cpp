@@ -10,6 +10,7 @@
 #include "tests/support/file_input_check.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/memory_input_check.h"
+#include "tests/support/read_plans.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ MemoryInputOutcome Load(const Bytes& bytes) {
   EXPECT_TRUE(fault::Balanced()) << "every handle and buffer released once";
   // Every byte a read of its own: whatever the pieces, the same answer.
   fault::Arm({});
-  EXPECT_EQ(CheckFileInput(exact.data(), exact.size(), {1, 1, 1, 1, 1, nullptr}), "");
+  EXPECT_EQ(CheckFileInput(exact.data(), exact.size(), EveryByte), "");
   EXPECT_TRUE(fault::Balanced()) << "from a file";
   return outcome;
 }
