@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "loader/decode_into_handles.h"
-#include "loader/find_bitstream.h"
+#include "loader/decode/decode_into_handles.h"
+#include "loader/decode/find_bitstream.h"
 #include "loader/webp_container.h"
-#include "loader/webp_decode.h"
+#include "loader/decode/webp_decode.h"
 
 namespace {
 

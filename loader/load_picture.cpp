@@ -2,9 +2,9 @@
 // reports, and the answer from memory or from a file.
 #include "loader/load_picture.h"
 
-#include "loader/information_from_file.h"
+#include "loader/file/information_from_file.h"
 #include "loader/load_from_bytes.h"
-#include "loader/picture_from_file.h"
+#include "loader/file/picture_from_file.h"
 
 namespace {
 

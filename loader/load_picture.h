@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "loader/read_plan.h"
+#include "loader/file/read_plan.h"
 #include "protocol/host_types.h"
 
 // source: a wide path (InputKind File) or the host's data (Memory), as the

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "loader/picture_from_file.h"
+#include "loader/file/picture_from_file.h"
 
 // data must hold size readable bytes, and size must fit in 32 bits. The
 // broken rules, one per line; empty when the loads agree.

@@ -4,7 +4,7 @@
 // plan's.
 #pragma once
 
-#include "loader/read_plan.h"
+#include "loader/file/read_plan.h"
 
 inline constexpr ReadPlan EveryByte = {1, 1, 1, 1, 1, nullptr};
 inline constexpr ReadPlan Uneven = {7, 13, 3, 64, 5, nullptr};

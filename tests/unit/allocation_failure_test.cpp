@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "loader/webp_decode.h"
+#include "loader/decode/webp_decode.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/read_plans.h"
 #include "tests/unit/linked_entries.h"

@@ -10,7 +10,7 @@
 #include <webp/demux.h>
 
 #include "loader/webp_container.h"
-#include "loader/webp_decode.h"
+#include "loader/decode/webp_decode.h"
 #include "tests/support/crafted_container.h"
 #include "tests/support/fixtures.h"
 #include "tools/little_endian.h"

@@ -3,7 +3,7 @@
 // held, never past the end; while a still decodes its pieces stay within
 // what remains and the cap, add up to the chunk, take few updates, end
 // small, and grow no more once a read has waited for the medium.
-#include "loader/read_plan.h"
+#include "loader/file/read_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Reading a lossy picture's alpha chunk again where libwebp says it ran out of memory.
-#include "loader/alpha_chunk.h"
+#include "loader/decode/alpha_chunk.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "loader/webp_container.h"
-#include "loader/webp_decode.h"
+#include "loader/decode/webp_decode.h"
 
 namespace {
 

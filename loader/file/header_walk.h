@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "loader/file_reading.h"
+#include "loader/file/file_reading.h"
 #include "loader/webp_container.h"
 #include "protocol/host_types.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "loader/find_bitstream.h"
+#include "loader/decode/find_bitstream.h"
 #include "protocol/host_types.h"
 
 constexpr uint32_t BitmapHeaderSize = 40;

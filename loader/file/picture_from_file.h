@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
-#include "loader/decode_into_handles.h"
-#include "loader/file_reading.h"
-#include "loader/header_walk.h"
-#include "loader/read_plan.h"
+#include "loader/decode/decode_into_handles.h"
+#include "loader/file/file_reading.h"
+#include "loader/file/header_walk.h"
+#include "loader/file/read_plan.h"
 #include "protocol/host_types.h"
 
 // One load: it opens the file and reads its head, then answers; its end

@@ -1,14 +1,14 @@
 // A picture load from a file: the head, the walk to libwebp's features, then
 // a still's own chunks decoded while they are read, or an animation or a bare
 // bitstream read whole and answered as from memory.
-#include "loader/picture_from_file.h"
+#include "loader/file/picture_from_file.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "loader/load_from_bytes.h"
 #include "loader/webp_container.h"
-#include "loader/webp_decode.h"
+#include "loader/decode/webp_decode.h"
 
 PictureFromFile::PictureFromFile(const ReadPlan& plan)
     : plan_(plan),

@@ -1,8 +1,8 @@
 // The information of a picture in a file, from the few bytes its answer needs.
-#include "loader/information_from_file.h"
+#include "loader/file/information_from_file.h"
 
-#include "loader/file_reading.h"
-#include "loader/header_walk.h"
+#include "loader/file/file_reading.h"
+#include "loader/file/header_walk.h"
 #include "loader/load_from_bytes.h"
 
 ResultCode InformationFromFile(const char16_t* path, void* record) {

@@ -1,6 +1,6 @@
 // libwebp's header reading walked over a file through the few bytes it
 // looks at.
-#include "loader/header_walk.h"
+#include "loader/file/header_walk.h"
 
 #include <cstring>
 

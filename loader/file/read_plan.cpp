@@ -1,5 +1,5 @@
 // The sizes of a picture load's reads while a still decodes.
-#include "loader/read_plan.h"
+#include "loader/file/read_plan.h"
 
 #include <algorithm>
 

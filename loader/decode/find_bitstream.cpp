@@ -1,7 +1,7 @@
 // The bitstream a picture load decodes: a still whole, or an animation's first frame.
-#include "loader/find_bitstream.h"
+#include "loader/decode/find_bitstream.h"
 
-#include "loader/webp_decode.h"
+#include "loader/decode/webp_decode.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Opening, reading on, reading at an offset, and closing a file for a load.
-#include "loader/file_reading.h"
+#include "loader/file/file_reading.h"
 
 #include <algorithm>
 #include <cstring>

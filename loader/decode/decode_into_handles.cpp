@@ -1,11 +1,11 @@
 // The two handles the host receives, libwebp decoding into the bits.
-#include "loader/decode_into_handles.h"
+#include "loader/decode/decode_into_handles.h"
 
 #include <cstring>
 
-#include "loader/alpha_chunk.h"
+#include "loader/decode/alpha_chunk.h"
 #include "loader/little_endian.h"
-#include "loader/webp_decode.h"
+#include "loader/decode/webp_decode.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // libwebp's decode into rows the caller owns, whole or while a file is read.
-#include "loader/webp_decode.h"
+#include "loader/decode/webp_decode.h"
 
 namespace {
 
