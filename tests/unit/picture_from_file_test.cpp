@@ -227,11 +227,11 @@ TEST(FilePicture, EachReadFailedInTurnAnswersFileError) {
       read_fails.fail_read_call = n;
       plans.push_back(read_fails);
     }
-    // Where the load steps over bytes, the file's position is moved: that
-    // move fails.
-    if (fault::counts().moves > 0) {
+    // Where the load steps over bytes or goes back to a chunk, the file's
+    // position is moved: each move fails in turn.
+    for (int n = 1; n <= fault::counts().moves; ++n) {
       fault::Plan move_fails;
-      move_fails.fail_move_call = 1;
+      move_fails.fail_move_call = n;
       plans.push_back(move_fails);
     }
     for (const fault::Plan& plan : plans) {
@@ -290,8 +290,11 @@ TEST(FilePicture, AFileThatShrinksOrGrowsWhileReadIsTheBytesRead) {
   }
 }
 
-// A sound header, then data that breaks half-way or runs out: the handles
-// exist when the decode finds it, and the answer is the memory's.
+// A sound header, then data that breaks half-way, runs out or has no codes:
+// the handles exist when the decode finds it, and the answer is the
+// memory's. A read
+// that fails, the one the whole decode waits for among them, answers
+// FileError.
 TEST(FilePicture, DataBrokenHalfWayAnswersAsFromMemory) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("broken.webp");
@@ -302,13 +305,31 @@ TEST(FilePicture, DataBrokenHalfWayAnswersAsFromMemory) {
     Bytes cut(still.bytes.begin(),
               still.bytes.begin() + static_cast<ptrdiff_t>(still.bytes.size() * 2 / 3));
     PutLittleEndian(&cut[4], static_cast<uint32_t>(cut.size() - 8), 4);  // a RIFF size that fits
-    for (const Bytes& bytes : {broken, cut}) {
+    // A lossless still's transforms and codes zeroed: its headers do not
+    // read, and the whole decode reads the chunk to its end.
+    Bytes codes_zeroed = still.bytes;
+    if (memcmp(&codes_zeroed[12], "VP8L", 4) == 0) {
+      std::fill(codes_zeroed.begin() + 12 + 8 + 5, codes_zeroed.end(), 0);
+    }
+    for (const Bytes& bytes : {broken, cut, codes_zeroed}) {
       ASSERT_TRUE(WriteFile(path, bytes));
       const Answer expected = FromMemory(bytes);
       for (const ReadPlan& pieces : {Uneven, DefaultReadPlan}) {
         fault::Arm({});
         ExpectSameAnswer(FromFile(path, pieces), expected);
         EXPECT_TRUE(fault::Balanced());
+        // The first read after the head, one half-way, and the last, where
+        // the head is not all.
+        const int reads = fault::counts().reads;
+        for (const int n : {2, (reads + 2) / 2, reads}) {
+          if (n < 2 || n > reads) continue;
+          SCOPED_TRACE(testing::Message() << "read " << n << " of " << reads << " fails");
+          fault::Plan read_fails;
+          read_fails.fail_read_call = n;
+          fault::Arm(read_fails);
+          EXPECT_EQ(FromFile(path, pieces).result, FileError);
+          EXPECT_TRUE(fault::Balanced());
+        }
       }
     }
   }
