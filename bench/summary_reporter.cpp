@@ -99,7 +99,8 @@ void SummaryReporter::PrintOtherEntries() const {
     const std::string kind = KindOf(name);
     if (kind == bench_kind::Bare || kind == bench_kind::FromMemory ||
         kind == bench_kind::FromFile || kind == bench_kind::Paired ||
-        kind == bench_kind::InfoPaired || kind == bench_kind::Throttled) {
+        kind == bench_kind::InfoPaired || kind == bench_kind::PicturePaired ||
+        kind == bench_kind::Throttled) {
       continue;
     }
     char line[256];
@@ -168,14 +169,18 @@ void SummaryReporter::Finalize() {
   GetOutputStream() << "\nRan on processors " << AllowedProcessors() << "\n";
   PrintLoads();
   PrintOtherEntries();
+  const std::vector<CounterColumn> large_and_small = {
+      {"large", bench_counter::LargeMicroseconds, "%.2f", 11},
+      {"small", bench_counter::SmallMicroseconds, "%.2f", 11},
+      {"large/small", bench_counter::LargePerSmall, "%.2f", 12},
+      {"read KiB", bench_counter::LargeReadKibibytes, "%.2f", 9},
+      {"held KiB", bench_counter::LargeHeldKibibytes, "%.2f", 9}};
   PrintCounters("\nGetPictureInfoW from a file, each large picture in turn with the 64 x 64 one"
                 " (real time, us per call)\n",
-                bench_kind::InfoPaired, "picture", 18,
-                {{"large", bench_counter::InfoLargeMicroseconds, "%.2f", 11},
-                 {"small", bench_counter::InfoSmallMicroseconds, "%.2f", 11},
-                 {"large/small", bench_counter::InfoLargePerSmall, "%.2f", 12},
-                 {"read KiB", bench_counter::InfoReadKibibytes, "%.2f", 9},
-                 {"held KiB", bench_counter::InfoHeldKibibytes, "%.2f", 9}});
+                bench_kind::InfoPaired, "picture", 18, large_and_small);
+  PrintCounters("\nGetPictureW from a file, the 64 x 64 picture laid out behind 1 GiB in turn with"
+                " the 64 x 64 one (real time, us per call)\n",
+                bench_kind::PicturePaired, "picture", 18, large_and_small);
   PrintCounters("\nGetPictureW from a file read at a throttled rate, against the load from memory"
                 " and the read alone, in turn (real time, ms per load; start: when the bytes"
                 " libwebp's decode waits for have arrived; after last: from the arrival of the last"

@@ -19,6 +19,9 @@ constexpr const char* FromFile = "GetPictureW_file";
 constexpr const char* Paired = "paired";
 // GetPictureInfoW from a file on a large picture and the small one in turn.
 constexpr const char* InfoPaired = "paired_info";
+// GetPictureW from a file on a hostile layout of the small picture and the
+// small one in turn.
+constexpr const char* PicturePaired = "paired_picture";
 // A load from a file read at a throttled rate, the load from memory and the
 // throttled read alone, in turn: "throttled/<picture>/<medium>/<MB/s>".
 constexpr const char* Throttled = "throttled";
@@ -31,12 +34,13 @@ constexpr const char* PeakPerBitmapAndInput = "peak/(bitmap+input)";
 // Of the paired benchmark: the loads' summed times over the bare decode's.
 constexpr const char* PairedMemoryPerBare = "memory/bare";
 constexpr const char* PairedFilePerBare = "file/bare";
-// Of the paired information benchmark: us per call, and their ratio.
-constexpr const char* InfoLargeMicroseconds = "large_us";
-constexpr const char* InfoSmallMicroseconds = "small_us";
-constexpr const char* InfoLargePerSmall = "large/small";
-constexpr const char* InfoReadKibibytes = "read_KiB";  // by one call on the large file
-constexpr const char* InfoHeldKibibytes = "held_KiB";  // the heap's peak during it
+// Of the paired information and picture benchmarks: us per call, and their
+// ratio.
+constexpr const char* LargeMicroseconds = "large_us";
+constexpr const char* SmallMicroseconds = "small_us";
+constexpr const char* LargePerSmall = "large/small";
+constexpr const char* LargeReadKibibytes = "read_KiB";  // by one call on the large file
+constexpr const char* LargeHeldKibibytes = "held_KiB";  // the heap's peak during it
 // Of the throttled benchmark: ms per load; when the bytes libwebp's decode
 // waits for have arrived at the rate; the file load over the longer of the
 // read alone and the load from memory, and the least that ratio can be when

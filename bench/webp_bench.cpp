@@ -18,7 +18,10 @@
 #include "bench/decoder_start.h"
 #include "bench/summary_reporter.h"
 #include "bench/throttled_read.h"
+#include "loader/webp_container.h"
 #include "protocol/host_types.h"
+#include "tests/support/crafted_container.h"
+#include "tests/support/laid_out_file.h"
 #include "tools/plugin_library.h"
 #include "tools/text.h"
 
@@ -262,27 +265,28 @@ bool InformationFromFile(const PluginEntries& plugin, const Subject& subject) {
   return answered;
 }
 
-// GetPictureInfoW from a file on a large picture and on the small one in turn,
-// the first of them alternating, each timed on its own: what the large file's
+// One entry from a file on a large file and on the small one in turn, the
+// first of them alternating, each timed on its own: what the large file's
 // answer costs against the small one's, whatever the machine's load does.
-void MeasureInfoPaired(benchmark::State& state, const PluginEntries& plugin, const Subject& large,
-                       const Subject& small) {
+// call(subject) makes the entry's call, true where it succeeds.
+template <typename Call>
+void MeasureFilesPaired(benchmark::State& state, const Subject& large, const Subject& small,
+                        const Call& call) {
   double seconds[2];  // large, small
   const Subject* subjects[2] = {&large, &small};
-  const auto call = [&](int which) { return InformationFromFile(plugin, *subjects[which]); };
-  if (!TimeInTurn(state, call, seconds)) return;
+  if (!TimeInTurn(state, [&](int which) { return call(*subjects[which]); }, seconds)) return;
   const double per_call = 1e6 / static_cast<double>(state.iterations());
-  state.counters[bench_counter::InfoLargeMicroseconds] = seconds[0] * per_call;
-  state.counters[bench_counter::InfoSmallMicroseconds] = seconds[1] * per_call;
-  state.counters[bench_counter::InfoLargePerSmall] = seconds[0] / seconds[1];
+  state.counters[bench_counter::LargeMicroseconds] = seconds[0] * per_call;
+  state.counters[bench_counter::SmallMicroseconds] = seconds[1] * per_call;
+  state.counters[bench_counter::LargePerSmall] = seconds[0] / seconds[1];
   // What one more call on the large file reads and holds.
   const unsigned long long read_before = BytesRead();
   const size_t live_before = CountedLiveBytes();
   RestartCountedPeak();
-  InformationFromFile(plugin, large);
-  state.counters[bench_counter::InfoReadKibibytes] =
+  call(large);
+  state.counters[bench_counter::LargeReadKibibytes] =
       static_cast<double>(BytesRead() - read_before) / 1024;
-  state.counters[bench_counter::InfoHeldKibibytes] =
+  state.counters[bench_counter::LargeHeldKibibytes] =
       static_cast<double>(CountedPeakBytes() - live_before) / 1024;
 }
 
@@ -346,7 +350,19 @@ void RegisterThrottled(const PluginEntries& plugin, Subject& subject) {
 void RegisterInfoPaired(const PluginEntries& plugin, const Subject& large, const Subject& small) {
   Register(std::string(bench_kind::InfoPaired) + "/" + large.picture.name,
            [&plugin, &large, &small](benchmark::State& state) {
-             MeasureInfoPaired(state, plugin, large, small);
+             MeasureFilesPaired(state, large, small, [&plugin](const Subject& subject) {
+               return InformationFromFile(plugin, subject);
+             });
+           });
+}
+
+void RegisterPicturePaired(const PluginEntries& plugin, const Subject& large,
+                           const Subject& small) {
+  Register(std::string(bench_kind::PicturePaired) + "/" + large.picture.name,
+           [&plugin, &large, &small](benchmark::State& state) {
+             MeasureFilesPaired(state, large, small, [&plugin](const Subject& subject) {
+               return PluginLoad(plugin, subject, true);
+             });
            });
 }
 
@@ -378,20 +394,32 @@ void RegisterDetection(const PluginEntries& plugin, const Bytes& webp_head) {
   }
 }
 
-// For the information alone: 256 MiB, sparse, whose only chunk behind the
-// VP8X claims 4 GiB; its answer is the canvas, from the first 38 bytes.
+// A sparse file of size bytes, zeros but for the pieces, written beside the
+// pictures.
+Subject LaidOutSubject(const std::string& folder, const char* name, uint64_t size,
+                       const std::vector<Placed>& pieces, size_t bitmap_size) {
+  const std::string path = folder + "/" + name + ".webp";
+  if (!WriteLaidOut(path, size, pieces)) fprintf(stderr, "webp-bench: cannot write %s\n", path.c_str());
+  return Subject{BenchPicture{name, path, pieces.front().bytes}, Utf16(path), bitmap_size, 0};
+}
+
+// For the information alone: 256 MiB whose only chunk behind the VP8X claims
+// 4 GiB; its answer is the canvas, from the first 38 bytes.
 Subject HostileSubject(const std::string& folder) {
-  Bytes head = {'R', 'I', 'F', 'F', 0xF6, 0xFF, 0xFF, 0xFF, 'W', 'E', 'B', 'P',
-                'V', 'P', '8', 'X', 10,   0,    0,    0,    0x10, 0, 0, 0, 36, 0, 0, 22, 0, 0,
-                'E', 'X', 'I', 'F', 0x00, 0xFF, 0xFF, 0xFF};
-  const std::string path = folder + "/hostile_256mib.webp";
-  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (file < 0 || write(file, head.data(), head.size()) != static_cast<ssize_t>(head.size()) ||
-      ftruncate(file, off_t{256} << 20) != 0) {
-    fprintf(stderr, "webp-bench: cannot write %s\n", path.c_str());
-  }
-  if (file >= 0) close(file);
-  return Subject{BenchPicture{"hostile_256mib", path, std::move(head)}, Utf16(path), 0, 0};
+  const Bytes head = Join({RiffHeader(0xFFFFFFF6), Vp8x(0x10, 37, 23), ChunkHeader("EXIF", 0xFFFFFF00)});
+  return LaidOutSubject(folder, "hostile_256mib", uint64_t{256} << 20, {{0, head}}, 0);
+}
+
+// The small picture's image chunk in an extended file, behind an unknown
+// chunk of 1 GiB: its picture costs the head, a peek at the image chunk's
+// header and the chunk, whatever lies ahead.
+Subject StillBehindAGibibyte(const std::string& folder, const Subject& small) {
+  const Bytes image = ChunkOf(small.picture.bytes, "VP8 ");
+  const uint64_t size = RiffHeaderSize + Vp8xChunkSize + ChunkHeaderSize + GiB + image.size();
+  const Bytes head = Join({RiffHeader(static_cast<uint32_t>(size - ChunkHeaderSize)),
+                           Vp8x(0, 64, 64), ChunkHeader("ZZZZ", static_cast<uint32_t>(GiB))});
+  return LaidOutSubject(folder, "small_behind_1gib", size, {{0, head}, {size - image.size(), image}},
+                        small.bitmap_size);
 }
 
 }  // namespace
@@ -424,6 +452,8 @@ int main(int argc, char** argv) {
   }
   const Subject hostile = HostileSubject(WEBP_BENCH_PICTURES);
   RegisterInfoPaired(library.entries(), hostile, small);
+  const Subject behind = StillBehindAGibibyte(WEBP_BENCH_PICTURES, small);
+  RegisterPicturePaired(library.entries(), behind, small);
   RegisterDetection(library.entries(), small.picture.bytes);
 
   SummaryReporter reporter(isatty(STDOUT_FILENO) ? SummaryReporter::OO_ColorTabular
