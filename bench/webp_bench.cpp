@@ -399,14 +399,17 @@ void RegisterDetection(const PluginEntries& plugin, const Bytes& webp_head) {
 Subject LaidOutSubject(const std::string& folder, const char* name, uint64_t size,
                        const std::vector<Placed>& pieces, size_t bitmap_size) {
   const std::string path = folder + "/" + name + ".webp";
-  if (!WriteLaidOut(path, size, pieces)) fprintf(stderr, "webp-bench: cannot write %s\n", path.c_str());
+  if (!WriteLaidOut(path, size, pieces)) {
+    fprintf(stderr, "webp-bench: cannot write %s\n", path.c_str());
+  }
   return Subject{BenchPicture{name, path, pieces.front().bytes}, Utf16(path), bitmap_size, 0};
 }
 
 // For the information alone: 256 MiB whose only chunk behind the VP8X claims
 // 4 GiB; its answer is the canvas, from the first 38 bytes.
 Subject HostileSubject(const std::string& folder) {
-  const Bytes head = Join({RiffHeader(0xFFFFFFF6), Vp8x(0x10, 37, 23), ChunkHeader("EXIF", 0xFFFFFF00)});
+  const Bytes head =
+      Join({RiffHeader(0xFFFFFFF6), Vp8x(0x10, 37, 23), ChunkHeader("EXIF", 0xFFFFFF00)});
   return LaidOutSubject(folder, "hostile_256mib", uint64_t{256} << 20, {{0, head}}, 0);
 }
 
@@ -418,8 +421,8 @@ Subject StillBehindAGibibyte(const std::string& folder, const Subject& small) {
   const uint64_t size = RiffHeaderSize + Vp8xChunkSize + ChunkHeaderSize + GiB + image.size();
   const Bytes head = Join({RiffHeader(static_cast<uint32_t>(size - ChunkHeaderSize)),
                            Vp8x(0, 64, 64), ChunkHeader("ZZZZ", static_cast<uint32_t>(GiB))});
-  return LaidOutSubject(folder, "small_behind_1gib", size, {{0, head}, {size - image.size(), image}},
-                        small.bitmap_size);
+  return LaidOutSubject(folder, "small_behind_1gib", size,
+                        {{0, head}, {size - image.size(), image}}, small.bitmap_size);
 }
 
 }  // namespace

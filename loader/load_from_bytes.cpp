@@ -6,8 +6,8 @@
 
 #include "loader/decode/decode_into_handles.h"
 #include "loader/decode/find_bitstream.h"
-#include "loader/webp_container.h"
 #include "loader/decode/webp_decode.h"
+#include "loader/webp_container.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "loader/load_picture.h"
 
 #include "loader/file/information_from_file.h"
-#include "loader/load_from_bytes.h"
 #include "loader/file/picture_from_file.h"
+#include "loader/load_from_bytes.h"
 
 namespace {
 

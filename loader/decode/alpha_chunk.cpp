@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "loader/webp_container.h"
 #include "loader/decode/webp_decode.h"
+#include "loader/webp_container.h"
 
 namespace {
 

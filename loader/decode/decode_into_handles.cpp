@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "loader/decode/alpha_chunk.h"
-#include "loader/little_endian.h"
 #include "loader/decode/webp_decode.h"
+#include "loader/little_endian.h"
 #include "platform/platform.h"
 
 namespace {

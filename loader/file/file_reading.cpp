@@ -61,7 +61,8 @@ ResultCode OpenReading(const char16_t* path, FileReading* reading) {
 }
 
 uint32_t HeldAtFileEnd(const FileReading& reading) {
-  const uint32_t left = reading.file_size > reading.position ? reading.file_size - reading.position : 0;
+  const uint32_t left =
+      reading.file_size > reading.position ? reading.file_size - reading.position : 0;
   return reading.read.size + left;
 }
 

@@ -29,12 +29,12 @@ constexpr uint32_t MostReadAtOnce = 2 * 1024 * 1024;
 // held. Reads append what the file holds from its position on; a load that
 // moves the position between reads holds runs of the file side by side.
 struct FileReading {
-  HANDLE handle;      // INVALID_HANDLE_VALUE once closed
+  HANDLE handle;       // INVALID_HANDLE_VALUE once closed
   uint32_t file_size;  // as queried when it was opened, or where a read found it ends
-  uint32_t position;  // the offset of the next byte a read delivers
-  uint32_t at;        // the offset of the first byte held, while they are one run from there
-  SourceData read;    // the bytes held
-  uint32_t capacity;  // the buffer's room, the tail not counted
+  uint32_t position;   // the offset of the next byte a read delivers
+  uint32_t at;         // the offset of the first byte held, while they are one run from there
+  SourceData read;     // the bytes held
+  uint32_t capacity;   // the buffer's room, the tail not counted
   // What the load will hold in all, as far as it knows (the file's size
   // until it knows better): the buffer doubles toward it, never past it.
   uint32_t bound;

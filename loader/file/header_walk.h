@@ -28,14 +28,16 @@ enum class WalkReads {
 // Where the answer came from, for a load that goes on to the picture.
 struct WebpLayout {
   enum class Kind {
-    Still,          // a VP8 or VP8L chunk whose frame header gave the answer
-    Animation,      // the VP8X chunk's canvas, its animation flag set
-    CanvasWithoutImage,  // the VP8X chunk's canvas alone: the file ends before the image's frame header
+    Still,      // a VP8 or VP8L chunk whose frame header gave the answer
+    Animation,  // the VP8X chunk's canvas, its animation flag set
+    // The VP8X chunk's canvas alone: the file ends before the image's frame
+    // header.
+    CanvasWithoutImage,
     BareBitstream,  // a bitstream straight after the RIFF header, its size all the data's
   };
   Kind kind;
-  uint64_t riff_end;   // as the RIFF header says
-  StillChunks still;   // for a Still, its own chunks
+  uint64_t riff_end;    // as the RIFF header says
+  StillChunks still;    // for a Still, its own chunks
   uint64_t headers_at;  // for a Still, where libwebp first reads its headers (HeadersReadableAt)
 };
 

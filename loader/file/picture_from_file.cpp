@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "loader/decode/webp_decode.h"
 #include "loader/load_from_bytes.h"
 #include "loader/webp_container.h"
-#include "loader/decode/webp_decode.h"
 
 PictureFromFile::PictureFromFile(const ReadPlan& plan)
     : plan_(plan),
@@ -122,7 +122,8 @@ ResultCode PictureFromFile::GatherOwnChunks(const StillChunks& chunks) {
   if (alpha_size != 0) {
     reading_.read.size = keep(chunks.alpha_at, chunks.alpha_end, 0);
     if (reading_.read.size < alpha_size) {
-      ResultCode read = MoveTo(&reading_, static_cast<uint32_t>(chunks.alpha_at) + reading_.read.size);
+      const uint32_t unread_at = static_cast<uint32_t>(chunks.alpha_at) + reading_.read.size;
+      ResultCode read = MoveTo(&reading_, unread_at);
       if (read == Success) read = ReadOn(alpha_size);
       if (read != Success || reading_.read.size < alpha_size) return read;
     }

@@ -9,9 +9,9 @@
 
 // How a picture load reads a file, every size a count of bytes.
 struct ReadPlan {
-  uint32_t head;               // the first read
-  uint32_t least_header_step;  // the least a read adds once the headers are late
-  uint32_t least_piece;        // the least a read adds while the picture decodes
+  uint32_t head;                   // the first read
+  uint32_t least_header_step;      // the least a read adds once the headers are late
+  uint32_t least_piece;            // the least a read adds while the picture decodes
   uint32_t largest_planned_piece;  // the planned piece's most (one grown may reach twice this)
   uint32_t first_lossy_piece;      // a lossy still's first piece once it decodes
   // A steady clock's ticks, by which the load tells how long its reads and

@@ -484,7 +484,8 @@ TEST(InformationFromFile, AFileFoundShorterPastTheHeadIsTheBytesItHolds) {
       shrank.cut_read_call = 2;
       shrank.deliver_at_most = delivered;
       fault::Arm(shrank);
-      EXPECT_EQ(InformationFromFile(path, true), InfoFromMemory(Cut(file, image_at + delivered), true));
+      EXPECT_EQ(InformationFromFile(path, true),
+                InfoFromMemory(Cut(file, image_at + delivered), true));
       EXPECT_TRUE(fault::Balanced());
     }
   }

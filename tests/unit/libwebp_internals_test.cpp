@@ -9,8 +9,8 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
-#include "loader/webp_container.h"
 #include "loader/decode/webp_decode.h"
+#include "loader/webp_container.h"
 #include "tests/support/crafted_container.h"
 #include "tests/support/fixtures.h"
 #include "tools/little_endian.h"
