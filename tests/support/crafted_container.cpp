@@ -71,6 +71,12 @@ Bytes Riff(const Bytes& chunks) {
 
 Bytes Riff(std::initializer_list<Bytes> chunks) { return Riff(Join(chunks)); }
 
+Bytes BareBitstream(Bytes lossy) {
+  lossy.erase(lossy.begin() + RiffHeaderSize, lossy.begin() + RiffHeaderSize + ChunkHeaderSize);
+  PutLittleEndian(&lossy[4], static_cast<uint32_t>(lossy.size() - ChunkHeaderSize), 4);
+  return lossy;
+}
+
 Bytes Vp8x(uint8_t flags, uint32_t canvas_width, uint32_t canvas_height) {
   Bytes payload = {flags, 0, 0, 0};
   AppendLittleEndian(&payload, canvas_width - 1, 3);

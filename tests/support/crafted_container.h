@@ -27,6 +27,10 @@ Bytes RiffClaiming(uint32_t declared, const Bytes& chunks);
 Bytes Riff(const Bytes& chunks);
 Bytes Riff(std::initializer_list<Bytes> chunks);
 
+// A simple-format lossy file without its chunk header: libwebp takes the
+// bitstream straight after the RIFF header, its size all the data's.
+Bytes BareBitstream(Bytes lossy);
+
 // A VP8X chunk with these flags and canvas.
 Bytes Vp8x(uint8_t flags, uint32_t canvas_width, uint32_t canvas_height);
 

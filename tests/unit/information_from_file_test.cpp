@@ -491,4 +491,30 @@ TEST(InformationFromFile, AFileFoundShorterPastTheHeadIsTheBytesItHolds) {
   }
 }
 
+// An answer the walk reached on the size a file no longer has is not kept:
+// a bare lossy bitstream whose first read ends before its first partition
+// does is refused, as those bytes are in memory (libwebp takes no first
+// partition as long as the data), though its frame header read well against
+// the size queried.
+TEST(InformationFromFile, AnAnswerForTheSizeTheFileHadIsNotKept) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("bare.webp");
+  const Bytes bare = BareBitstream(EncodeLossy(MakePattern(64, 48, false)));
+  ASSERT_TRUE(WriteFile(path, bare));
+  // The frame tag's top 19 bits; the bitstream is all the data behind the
+  // RIFF header.
+  const uint32_t first_partition = ReadLittleEndian(&bare[12], 3) >> 5;
+  const size_t cut = 12 + first_partition;
+  ASSERT_LT(cut, bare.size());
+  const Answer shorter = InfoFromMemory(Cut(bare, cut), true);
+  ASSERT_EQ(shorter.result, BrokenData);
+  ASSERT_EQ(InfoFromMemory(bare, true).result, Success);
+  fault::Plan shrank;
+  shrank.cut_read_call = 1;
+  shrank.deliver_at_most = static_cast<int64_t>(cut);
+  fault::Arm(shrank);
+  EXPECT_EQ(InformationFromFile(path, true), shorter);
+  EXPECT_TRUE(fault::Balanced());
+}
+
 }  // namespace

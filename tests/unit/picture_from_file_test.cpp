@@ -67,14 +67,6 @@ struct Still {
   bool read_whole = false;  // decoded once all of it is read, not while
 };
 
-// A simple-format lossy file without its chunk header: libwebp takes the
-// bitstream straight after the RIFF header, its size all the data's.
-Bytes BareBitstream(Bytes lossy) {
-  lossy.erase(lossy.begin() + 12, lossy.begin() + 20);
-  PutLittleEndian(&lossy[4], static_cast<uint32_t>(lossy.size() - 8), 4);
-  return lossy;
-}
-
 // Every kind of still, small enough to be read a byte at a time, and two
 // larger than the first read, which the shipped pieces read in many.
 std::vector<Still> Stills() {
