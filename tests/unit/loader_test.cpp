@@ -343,6 +343,27 @@ TEST(FileInput, TheLargestFileWhoseBufferFitsIn32BitsIsRead) {
   EXPECT_TRUE(fault::Balanced());
 }
 
+// A long read is made of calls of at most MostReadAtOnce, the largest last:
+// a medium that reads ahead by what was last asked then reads on furthest
+// while the bytes are decoded.
+TEST(FileSource, ALongReadIsCutIntoTheMostAtOnceTheLargestLast) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("long.webp");
+  const uint32_t size = 2 * MostReadAtOnce + 1000;
+  ASSERT_TRUE(WriteSparseFile(path, size));
+  fault::Arm({});
+  FileReading reading;
+  const std::u16string wide_path = Utf16(path);
+  ASSERT_EQ(OpenReading(wide_path.c_str(), &reading), Success);
+  ASSERT_EQ(ReadUntilHolding(&reading, size), Success);
+  CloseReading(&reading);
+  EXPECT_EQ(reading.read.size, size);
+  EXPECT_EQ(fault::counts().delivered,
+            (std::vector<uint32_t>{1000, MostReadAtOnce, MostReadAtOnce}));
+  ReleaseSource(&reading.read);
+  EXPECT_TRUE(fault::Balanced());
+}
+
 TEST(FileSource, AShrunkenFileIsTheBytesDeliveredWithAZeroTail) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("shrinks.webp");
