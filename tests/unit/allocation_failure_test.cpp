@@ -213,6 +213,33 @@ TEST(AllocationFailure, APlaneLibwebpCannotHaveAnswersOutOfMemory) {
   }
 }
 
+// Whatever size libwebp's allocations fail from, a sound picture answers its
+// bitmap or OutOfMemory, never BrokenData: also a lossy one with lossless
+// alpha, whose alpha headers are read again where libwebp says it ran out of
+// memory, and whose re-reading may run out of memory too.
+TEST(AllocationFailure, ASoundPictureShortOfMemoryIsNeverCalledBroken) {
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } pictures[] = {
+      {"lossy with lossless alpha", EncodeLossy(MakePattern(64, 48, true))},
+      {"lossless", EncodeLossless(MakePattern(64, 48, true))},
+  };
+  for (const auto& picture : pictures) {
+    for (size_t refused = 16; refused <= (size_t{1} << 20); refused *= 2) {
+      SCOPED_TRACE(testing::Message() << picture.name << ", allocations of " << refused
+                                      << " bytes and more refused");
+      fault::Plan plan;
+      plan.fail_libwebp_allocations_of = refused;
+      fault::Arm(plan);
+      PictureCall call = CallWithMemory(plugin, Entry::GetPicture, true, picture.bytes);
+      EXPECT_TRUE(call.result == Success || call.result == OutOfMemory) << call.result;
+      if (call.result == Success) ReleaseHandles(&call, LocalRelease);
+      EXPECT_TRUE(fault::Balanced());
+    }
+  }
+}
+
 // The decoder that decodes a still while its file is read fails where
 // libwebp cannot have its plane, as where the bitstream is broken, and
 // releases all it had either way.
