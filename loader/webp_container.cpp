@@ -11,18 +11,13 @@ bool FindStillChunks(const uint8_t* data, size_t size, size_t at, StillChunks* c
   while (at <= size && size - at >= ChunkHeaderSize) {
     const uint32_t payload = Le32(data + at + ChunkTagSize);
     if (IsImageChunk(data + at)) {
-      found.image_at = at;
-      found.image_end = at + uint64_t{ChunkHeaderSize} + payload;
-      if (!IsChunkTag(data + at, "VP8 ")) found.alpha_at = found.alpha_end = 0;
+      found.Image(at, payload, IsChunkTag(data + at, "VP8L"));
       *chunks = found;
       return true;
     }
     const uint64_t on_disk = PaddedChunkSize(payload);
     if (on_disk > size - at) return false;
-    if (IsChunkTag(data + at, "ALPH")) {
-      found.alpha_at = at;
-      found.alpha_end = at + on_disk;
-    }
+    found.AheadOfImage(data + at, at, on_disk);
     at += static_cast<size_t>(on_disk);
   }
   return false;

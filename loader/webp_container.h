@@ -64,6 +64,21 @@ struct StillChunks {
   uint64_t image_end = 0;  // as that header says, its pad byte not counted
   uint64_t alpha_size() const { return alpha_end - alpha_at; }
   uint64_t image_size() const { return image_end - image_at; }
+
+  // A chunk ahead of the image, on_disk bytes at at: an ALPH chunk is the
+  // one libwebp takes until another follows.
+  void AheadOfImage(const uint8_t* chunk, uint64_t at, uint64_t on_disk) {
+    if (!IsChunkTag(chunk, "ALPH")) return;
+    alpha_at = at;
+    alpha_end = at + on_disk;
+  }
+  // The image chunk at at, of payload bytes: a lossless one's alpha is its
+  // own, and no ALPH chunk counts.
+  void Image(uint64_t at, uint32_t payload, bool lossless) {
+    image_at = at;
+    image_end = at + ChunkHeaderSize + payload;
+    if (lossless) alpha_at = alpha_end = 0;
+  }
 };
 
 // Walks the chunk headers from at on, as libwebp's header reading does, to

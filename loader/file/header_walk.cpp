@@ -166,10 +166,7 @@ WalkEnd Walk(Walker* walk, WebPBitstreamFeatures* features, WebpLayout* layout) 
       if (total > riff_size) return Refused;
       if (IsImageChunk(chunk)) break;
       if (size - at < on_disk) return CanvasAnswer(canvas, still.alpha_size() != 0, features);
-      if (IsChunkTag(chunk, "ALPH")) {
-        still.alpha_at = at;
-        still.alpha_end = uint64_t{at} + on_disk;
-      }
+      still.AheadOfImage(chunk, at, on_disk);
       at += on_disk;
     }
     image_at = at;
@@ -213,9 +210,7 @@ WalkEnd Walk(Walker* walk, WebPBitstreamFeatures* features, WebpLayout* layout) 
     layout->kind = WebpLayout::Kind::BareBitstream;
     return Accepted;
   }
-  if (lossless) still.alpha_at = still.alpha_end = 0;  // its alpha is its own
-  still.image_at = image_at;
-  still.image_end = uint64_t{image_at} + ChunkHeaderSize + chunk_size;
+  still.Image(image_at, chunk_size, lossless);
   *layout = WebpLayout{WebpLayout::Kind::Still, riff_end, still,
                        image_at + HeadersReadableAt(frame_head.bytes, 0)};
   return Accepted;
