@@ -4,20 +4,20 @@
 
 #include <webp/decode.h>
 
-#include "loader/webp_container.h"
+#include "loader/container_walk.h"
 
 namespace {
 
-// The prefix that the file's chunks say libwebp waits for, as the loader
-// reckons it; 0 where the file has no still's image chunk whose frame header
+// The prefix that the file's chunks say libwebp waits for, as the loader's
+// walk of them reckons it; 0 where the file is no still whose frame header
 // it holds.
 uint64_t DeclaredStartBytes(const Bytes& file) {
-  StillChunks chunks;
-  if (!FindStillChunks(file.data(), file.size(), RiffHeaderSize, &chunks) ||
-      chunks.image_at + ChunkHeaderSize + Vp8FrameHeaderSize > file.size()) {
-    return 0;
-  }
-  return HeadersReadableAt(file.data(), static_cast<uint32_t>(chunks.image_at));
+  HeldBytes bytes(MemorySource(file.data(), static_cast<uint32_t>(file.size())));
+  WebPBitstreamFeatures features;
+  ContainerLayout layout;
+  const bool still = WalkToFeatures(&bytes, &features, &layout) == WalkEnd::Accepted &&
+                     layout.kind == ContainerLayout::Kind::Still;
+  return still ? layout.headers_at : 0;
 }
 
 // Whether libwebp's incremental decoder, given the file's first count bytes,

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "loader/container_walk.h"
 #include "loader/decode/decode_into_handles.h"
 #include "loader/decode/find_bitstream.h"
 #include "loader/decode/webp_decode.h"
-#include "loader/webp_container.h"
 
 namespace {
 
@@ -16,34 +16,12 @@ void Store(uint8_t* record, size_t offset, Field value) {
   memcpy(record + offset, &value, sizeof value);
 }
 
-// The gate: a RIFF/WEBP container whose header features libwebp accepts.
-ResultCode ReadFeatures(const SourceData& source, WebPBitstreamFeatures* features) {
-  if (source.size < MinimumWebpSize || !HasWebpSignature(source.data)) return BrokenData;
-  return AnswerForStatus(WebPGetFeatures(source.data, source.size, features));
-}
-
-// The bytes libwebp decodes the picture from: a still's own chunks (the
-// ALPH chunk it takes and the image chunk), or all of the data for an
-// animation, whose demuxer validates the whole container, and for a bare
-// bitstream straight after the RIFF header, whose length is the data's.
-// BrokenData where the RIFF chunk ends past the data (libwebp refuses a
-// file cut short) or the image chunk does not lie whole within it.
-ResultCode PictureBytes(const SourceData& source, const WebPBitstreamFeatures& features,
-                        SourceData* picture) {
-  *picture = source;
-  const uint8_t* const first_chunk = source.data + RiffHeaderSize;
-  const bool extended = IsChunkTag(first_chunk, "VP8X");
-  if (features.has_animation || !(extended || IsImageChunk(first_chunk))) return Success;
-  if (RiffEnd(source.data) > source.size) return BrokenData;
-  StillChunks chunks;
-  const size_t chunks_at = extended ? RiffHeaderSize + Vp8xChunkSize : RiffHeaderSize;
-  if (!FindStillChunks(source.data, source.size, chunks_at, &chunks) ||
-      chunks.image_end > source.size) {
-    return BrokenData;
-  }
-  const uint64_t from = chunks.alpha_size() != 0 ? chunks.alpha_at : chunks.image_at;
-  *picture = MemorySource(source.data + from, static_cast<uint32_t>(chunks.image_end - from));
-  return Success;
+// The gate and the container's layout: Success, or BrokenData where the
+// gate or libwebp's header reading refuses the bytes.
+ResultCode WalkHeld(const SourceData& source, WebPBitstreamFeatures* features,
+                    ContainerLayout* layout) {
+  HeldBytes bytes(source);
+  return WalkToFeatures(&bytes, features, layout) == WalkEnd::Accepted ? Success : BrokenData;
 }
 
 }  // namespace
@@ -63,17 +41,21 @@ void WriteInfoRecord(const WebPBitstreamFeatures& features, void* record) {
 
 ResultCode InformationFromBytes(const SourceData& source, void* record) {
   WebPBitstreamFeatures features;
-  const ResultCode gate = ReadFeatures(source, &features);
+  ContainerLayout layout;
+  const ResultCode gate = WalkHeld(source, &features, &layout);
   if (gate == Success) WriteInfoRecord(features, record);
   return gate;
 }
 
 ResultCode PictureFromBytes(const SourceData& source, HLOCAL* header_handle, HLOCAL* bits_handle) {
   WebPBitstreamFeatures features;
-  const ResultCode gate = ReadFeatures(source, &features);
-  SourceData picture;
-  const ResultCode found = gate == Success ? PictureBytes(source, features, &picture) : gate;
-  if (found != Success) return FailWithoutHandles(found, header_handle, bits_handle);
+  ContainerLayout layout;
+  const ResultCode gate = WalkHeld(source, &features, &layout);
+  if (gate != Success) return gate;
+  PictureSpan span;
+  if (!FindPictureSpan(layout, source.size, &span)) return BrokenData;
+  const SourceData picture =
+      MemorySource(source.data + span.from, static_cast<uint32_t>(span.to - span.from));
   return PictureFromFeatures(picture, features, header_handle, bits_handle);
 }
 
@@ -81,7 +63,7 @@ ResultCode PictureFromFeatures(const SourceData& source, const WebPBitstreamFeat
                                HLOCAL* header_handle, HLOCAL* bits_handle) {
   PictureBitstream bitstream;
   const ResultCode found = FindPictureBitstream(source, features, &bitstream);
-  if (found != Success) return FailWithoutHandles(found, header_handle, bits_handle);
+  if (found != Success) return found;
   const ResultCode result = DecodeIntoHandles(bitstream, header_handle, bits_handle);
   ReleasePictureBitstream(&bitstream);
   return result;

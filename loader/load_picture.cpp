@@ -10,8 +10,13 @@ namespace {
 
 InputKind KindOf(uint32_t flag) { return static_cast<InputKind>(flag & InputKindMask); }
 
-void ReportProgress(ProgressCallback progress, int32_t numerator, intptr_t opaque) {
-  if (progress != nullptr) progress(numerator, 100, opaque);
+// The answer, between the (0, 100) and (100, 100) reports.
+template <typename Answer>
+ResultCode Reported(ProgressCallback progress, intptr_t opaque, const Answer& answer) {
+  if (progress != nullptr) progress(0, 100, opaque);
+  const ResultCode result = answer();
+  if (progress != nullptr) progress(100, 100, opaque);
+  return result;
 }
 
 }  // namespace
@@ -30,20 +35,19 @@ ResultCode LoadInformation(const void* source, uint32_t offset_or_size, uint32_t
 ResultCode LoadPicture(const void* source, uint32_t offset_or_size, uint32_t flag,
                        HLOCAL* header_handle, HLOCAL* bits_handle, ProgressCallback progress,
                        intptr_t opaque, const ReadPlan& plan) {
-  const InputKind kind = KindOf(flag);
-  if (kind != InputKind::File && kind != InputKind::Memory) return NotImplemented;  // kinds 2 to 7
-  // A file that cannot be opened, or whose head cannot be read, reports no
-  // progress.
-  PictureFromFile file(plan);
-  if (kind == InputKind::File) {
-    const ResultCode opened = file.Open(static_cast<const char16_t*>(source));
-    if (opened != Success) return opened;
+  switch (KindOf(flag)) {
+    case InputKind::File: {
+      // A file that cannot be opened, or whose head cannot be read, reports
+      // no progress.
+      PictureFromFile file(plan);
+      const ResultCode opened = file.Open(static_cast<const char16_t*>(source));
+      if (opened != Success) return opened;
+      return Reported(progress, opaque, [&] { return file.Answer(header_handle, bits_handle); });
+    }
+    case InputKind::Memory:
+      return Reported(progress, opaque, [&] {
+        return PictureFromBytes(MemorySource(source, offset_or_size), header_handle, bits_handle);
+      });
   }
-  ReportProgress(progress, 0, opaque);
-  const ResultCode result =
-      kind == InputKind::File
-          ? file.Answer(header_handle, bits_handle)
-          : PictureFromBytes(MemorySource(source, offset_or_size), header_handle, bits_handle);
-  ReportProgress(progress, 100, opaque);
-  return result;
+  return NotImplemented;  // kinds 2 to 7 mean nothing to this loader
 }

@@ -1,39 +1,20 @@
-// What a file's RIFF header, a still's image chunk header and a lossy frame's
-// partitions declare.
+// Where a still's image chunk says its headers end, and whether its last
+// token partition decodes alike in pieces.
 #include "loader/webp_container.h"
-
-uint64_t RiffEnd(const uint8_t* data) {
-  return ChunkHeaderSize + uint64_t{Le32(data + ChunkTagSize)};
-}
-
-bool FindStillChunks(const uint8_t* data, size_t size, size_t at, StillChunks* chunks) {
-  StillChunks found;
-  while (at <= size && size - at >= ChunkHeaderSize) {
-    const uint32_t payload = Le32(data + at + ChunkTagSize);
-    if (IsImageChunk(data + at)) {
-      found.Image(at, payload, IsChunkTag(data + at, "VP8L"));
-      *chunks = found;
-      return true;
-    }
-    const uint64_t on_disk = PaddedChunkSize(payload);
-    if (on_disk > size - at) return false;
-    found.AheadOfImage(data + at, at, on_disk);
-    at += static_cast<size_t>(on_disk);
-  }
-  return false;
-}
 
 uint64_t HeadersReadableAt(const uint8_t* data, uint32_t image_chunk_at) {
   const uint8_t* chunk = data + image_chunk_at;
   const uint64_t payload_at = uint64_t{image_chunk_at} + ChunkHeaderSize;
-  if (IsChunkTag(chunk, "VP8L")) return payload_at + (Le32(chunk + ChunkTagSize) >> 3);
+  if (HasTag(chunk, ChunkTag::Vp8l)) return payload_at + (PayloadSize(chunk) >> 3);
   const uint32_t first_partition =
       Le24(chunk + ChunkHeaderSize) >> 5;  // the frame tag's top 19 bits
   return payload_at + Vp8FrameHeaderSize + first_partition + 1;
 }
 
 bool PiecesMayChangeTheDecode(const uint8_t* image_chunk, size_t size) {
-  if (size < ChunkHeaderSize + Vp8FrameHeaderSize || !IsChunkTag(image_chunk, "VP8 ")) return false;
+  if (size < ChunkHeaderSize + Vp8FrameHeaderSize || !HasTag(image_chunk, ChunkTag::Vp8)) {
+    return false;
+  }
   const uint8_t* const frame = image_chunk + ChunkHeaderSize;
   const uint8_t* const end = image_chunk + size;
   const size_t first_partition = Le24(frame) >> 5;  // the frame tag's top 19 bits

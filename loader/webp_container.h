@@ -1,26 +1,49 @@
-// The RIFF/WEBP container's layout: its signature, sizes and chunk headers,
-// the frame headers' sizes, and the ends a file's headers declare. The
-// constants are libwebp's (src/webp/format_constants.h).
+// The RIFF/WEBP container's layout, written once: its signature, chunk tags
+// and header sizes, where the chunks after the VP8X chunk begin, the pad
+// byte, and the frame headers at the start of an image chunk. The constants
+// are libwebp's (src/webp/format_constants.h). All sizes are little-endian.
+//
+//   offset  bytes
+//   0       "RIFF"
+//   4       the RIFF size: the bytes from offset 8 to the RIFF chunk's end
+//   8       "WEBP"
+//   12      the first chunk, one of three layouts:
+//
+//   simple:     12  "VP8 " or "VP8L", payload size, the bitstream
+//   bare:       12  a bitstream with no chunk header, as long as the data
+//   extended:   12  "VP8X", 10, then its payload:
+//               20    flags (alpha 0x10, animation 0x02, ...), 3 reserved bytes
+//               24    canvas width - 1, 3 bytes
+//               27    canvas height - 1, 3 bytes
+//               30  the chunks ahead of the image (ICCP, ALPH, unknown ones),
+//                   then the image chunk, then any chunks behind it (EXIF,
+//                   XMP); or, for an animation, ANIM and one ANMF chunk per
+//                   frame, each holding a frame header and its own chunks
+//
+// Every chunk is a tag, a payload size and the payload, and a pad byte
+// follows an odd payload. An image chunk's payload starts with its frame
+// header: a lossy one's 10 bytes (frame tag, start code, width and height),
+// a lossless one's 5 (the signature byte, width, height, alpha, version).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "loader/little_endian.h"
 
-// The least a WebP file can be: the RIFF header and one chunk header.
-constexpr uint32_t MinimumWebpSize = 20;
-
-constexpr uint32_t RiffHeaderSize = 12;  // "RIFF", size, "WEBP"
 constexpr uint32_t ChunkTagSize = 4;
-constexpr uint32_t ChunkHeaderSize = 8;  // tag, size
-constexpr uint32_t Vp8xChunkSize = 18;   // its header and 10 bytes of flags and canvas
-constexpr uint32_t Vp8xPayloadSize = Vp8xChunkSize - ChunkHeaderSize;
+constexpr uint32_t ChunkHeaderSize = ChunkTagSize + 4;        // tag, payload size
+constexpr uint32_t RiffHeaderSize = ChunkHeaderSize + ChunkTagSize;  // "RIFF", size, "WEBP"
+constexpr uint32_t Vp8xPayloadSize = 10;  // flags and canvas
+constexpr uint32_t Vp8xChunkSize = ChunkHeaderSize + Vp8xPayloadSize;
+// Where the chunks after an extended file's VP8X chunk begin.
+constexpr uint32_t ChunksAfterVp8xAt = RiffHeaderSize + Vp8xChunkSize;
+// The least a WebP file can be: the RIFF header and one chunk header.
+constexpr uint32_t MinimumWebpSize = RiffHeaderSize + ChunkHeaderSize;
 constexpr uint32_t MaxChunkPayload = ~0u - ChunkHeaderSize - 1;
 constexpr uint64_t MaxImageArea = uint64_t{1} << 32;
-constexpr uint32_t Vp8FrameHeaderSize = 10;  // the frame tag, start code and sizes
-constexpr uint32_t Vp8lFrameHeaderSize = 5;  // the signature byte, sizes, alpha and version
+constexpr uint32_t Vp8FrameHeaderSize = 10;
+constexpr uint32_t Vp8lFrameHeaderSize = 5;
 constexpr uint8_t Vp8lMagicByte = 0x2F;
 constexpr uint32_t Vp8PartitionSizeBytes = 3;  // each token partition's size but the last's
 // WebPBitstreamFeatures::format, as libwebp's decode.h numbers it.
@@ -29,18 +52,39 @@ constexpr int LosslessFormat = 2;
 constexpr uint32_t AnimationFlag = 0x02;  // VP8X flags
 constexpr uint32_t AlphaFlag = 0x10;
 
-// "RIFF" at offset 0 and "WEBP" at offset 8. The RIFF size between them is
-// not examined.
-inline bool HasWebpSignature(const uint8_t* head) {
-  return memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WEBP", 4) == 0;
+// A chunk's tag as the little-endian word its four characters make.
+constexpr uint32_t FourCc(const char (&tag)[5]) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(tag[0])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(tag[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(tag[2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(tag[3])) << 24;
 }
 
-inline bool IsChunkTag(const uint8_t* chunk, const char* tag) {
-  return memcmp(chunk, tag, ChunkTagSize) == 0;
+// The tags the loader tells apart; any other is an unknown chunk.
+enum class ChunkTag : uint32_t {
+  Riff = FourCc("RIFF"),
+  Webp = FourCc("WEBP"),
+  Vp8 = FourCc("VP8 "),
+  Vp8l = FourCc("VP8L"),
+  Vp8x = FourCc("VP8X"),
+  Alph = FourCc("ALPH"),
+  Anim = FourCc("ANIM"),
+  Anmf = FourCc("ANMF"),
+};
+
+inline bool HasTag(const uint8_t* chunk, ChunkTag tag) {
+  return Le32(chunk) == static_cast<uint32_t>(tag);
 }
 // VP8 (lossy) or VP8L (lossless).
 inline bool IsImageChunk(const uint8_t* chunk) {
-  return IsChunkTag(chunk, "VP8 ") || IsChunkTag(chunk, "VP8L");
+  return HasTag(chunk, ChunkTag::Vp8) || HasTag(chunk, ChunkTag::Vp8l);
+}
+inline uint32_t PayloadSize(const uint8_t* chunk) { return Le32(chunk + ChunkTagSize); }
+
+// "RIFF" at offset 0 and "WEBP" at offset 8. The RIFF size between them is
+// not examined.
+inline bool HasWebpSignature(const uint8_t* head) {
+  return HasTag(head, ChunkTag::Riff) && HasTag(head + ChunkHeaderSize, ChunkTag::Webp);
 }
 
 // A chunk's bytes on disk: its header, its payload and the pad byte that
@@ -50,42 +94,7 @@ inline uint64_t PaddedChunkSize(uint32_t payload) {
 }
 
 // Where the RIFF chunk ends, as its header says.
-uint64_t RiffEnd(const uint8_t* data);
-
-// A still's own chunks, the bytes libwebp decodes it from, as offsets into
-// its data: the ALPH chunk libwebp takes for a lossy image (the last one
-// ahead of it; none for a lossless image, whose alpha is its own) and the
-// image chunk. Handed to libwebp on their own, they decode as they do in
-// their file: libwebp's demuxer hands an animation frame its chunks so.
-struct StillChunks {
-  uint64_t alpha_at = 0;   // the ALPH chunk's header; alpha_end == alpha_at: none
-  uint64_t alpha_end = 0;  // its pad byte counted
-  uint64_t image_at = 0;   // the VP8 or VP8L chunk's header
-  uint64_t image_end = 0;  // as that header says, its pad byte not counted
-  uint64_t alpha_size() const { return alpha_end - alpha_at; }
-  uint64_t image_size() const { return image_end - image_at; }
-
-  // A chunk ahead of the image, on_disk bytes at at: an ALPH chunk is the
-  // one libwebp takes until another follows.
-  void AheadOfImage(const uint8_t* chunk, uint64_t at, uint64_t on_disk) {
-    if (!IsChunkTag(chunk, "ALPH")) return;
-    alpha_at = at;
-    alpha_end = at + on_disk;
-  }
-  // The image chunk at at, of payload bytes: a lossless one's alpha is its
-  // own, and no ALPH chunk counts.
-  void Image(uint64_t at, uint32_t payload, bool lossless) {
-    image_at = at;
-    image_end = at + ChunkHeaderSize + payload;
-    if (lossless) alpha_at = alpha_end = 0;
-  }
-};
-
-// Walks the chunk headers from at on, as libwebp's header reading does, to
-// the first image chunk: true with *chunks where its header lies within the
-// data, false where the data ends first or a chunk runs past it. Nothing
-// but the headers is read.
-bool FindStillChunks(const uint8_t* data, size_t size, size_t at, StillChunks* chunks);
+inline uint64_t RiffEnd(const uint8_t* head) { return ChunkHeaderSize + uint64_t{PayloadSize(head)}; }
 
 // Where libwebp's incremental decoder first reads the headers of the still
 // whose image chunk header is at image_chunk_at, the chunk's frame header

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "loader/container_walk.h"
 #include "loader/decode/webp_decode.h"
-#include "loader/webp_container.h"
 
 namespace {
 
@@ -26,9 +26,11 @@ struct Payload {
 // data is a still's or a frame's own chunks, which start with the alpha
 // chunk or the image chunk, or a bare bitstream, which has none.
 Payload AlphaChunk(const uint8_t* data, size_t size) {
+  HeldBytes bytes(MemorySource(data, static_cast<uint32_t>(size)));
   StillChunks chunks;
-  if (!FindStillChunks(data, size, 0, &chunks) || chunks.alpha_size() == 0) return {};
-  return {data + chunks.alpha_at + ChunkHeaderSize, Le32(data + chunks.alpha_at + ChunkTagSize)};
+  if (WalkToImage(&bytes, 0, &chunks) != WalkEnd::Accepted || chunks.alpha_size() == 0) return {};
+  const uint8_t* alpha = data + chunks.alpha_at;
+  return {alpha + ChunkHeaderSize, PayloadSize(alpha)};
 }
 
 // libwebp's reading of lossless alpha's headers: its image stream as the
@@ -39,9 +41,10 @@ VP8StatusCode LosslessAlphaHeaders(const uint8_t* stream, size_t size, int width
   auto* file = static_cast<uint8_t*>(malloc(StreamAt + size));
   if (file == nullptr) return VP8_STATUS_OUT_OF_MEMORY;
   const auto payload = static_cast<uint32_t>(Vp8lFrameHeaderSize + size);
-  memcpy(file, "RIFF", ChunkTagSize);
+  PutLe32(file, static_cast<uint32_t>(ChunkTag::Riff));
   PutLe32(file + ChunkTagSize, ChunkTagSize + ChunkHeaderSize + payload);
-  memcpy(file + ChunkHeaderSize, "WEBPVP8L", size_t{2} * ChunkTagSize);
+  PutLe32(file + ChunkHeaderSize, static_cast<uint32_t>(ChunkTag::Webp));
+  PutLe32(file + RiffHeaderSize, static_cast<uint32_t>(ChunkTag::Vp8l));
   PutLe32(file + RiffHeaderSize + ChunkTagSize, payload);
   // The magic byte, then 14 bits each of width and height less one, the alpha
   // bit and 3 bits of version, all 0; least significant bit first.

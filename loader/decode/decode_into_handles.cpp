@@ -85,21 +85,15 @@ void DiscardBitmap(PendingBitmap* bitmap) {
   bitmap->header_bytes = bitmap->bits_bytes = nullptr;
 }
 
-ResultCode FailWithoutHandles(ResultCode failure, HLOCAL* header_handle, HLOCAL* bits_handle) {
-  if (failure == OutOfMemory) {
-    *header_handle = nullptr;
-    *bits_handle = nullptr;
-  }
-  return failure;
-}
-
 ResultCode HandOverBitmap(PendingBitmap* bitmap, HLOCAL* header_handle, HLOCAL* bits_handle) {
   switch (bitmap->failure) {
     case PendingBitmap::Failure::Header:
       *header_handle = nullptr;
       return OutOfMemory;
     case PendingBitmap::Failure::Bits:
-      return FailWithoutHandles(OutOfMemory, header_handle, bits_handle);
+      *header_handle = nullptr;
+      *bits_handle = nullptr;
+      return OutOfMemory;
     case PendingBitmap::Failure::None:
       break;
   }
@@ -121,7 +115,7 @@ ResultCode DecodeIntoBitmap(PendingBitmap* bitmap, const PictureBitstream& bitst
                        bitmap->bits_bytes, bitmap->stride(), bitmap->image_size());
     if (status != VP8_STATUS_OK) {
       DiscardBitmap(bitmap);
-      return FailWithoutHandles(AnswerForDecode(status, bitstream), header_handle, bits_handle);
+      return AnswerForDecode(status, bitstream);
     }
   }
   return HandOverBitmap(bitmap, header_handle, bits_handle);

@@ -11,20 +11,19 @@
 
 constexpr uint32_t BitmapHeaderSize = 40;
 
-// Success: both handles stored in the out-parameters, unlocked.
-// OutOfMemory: the header out-parameter is null, and so is the bits
-// out-parameter if the bits handle was attempted or libwebp ran out of
-// memory decoding.
-// BrokenData (the bitstream does not decode): both out-parameters untouched.
-// Whatever the result, no handle is left behind.
+// What a picture load leaves in the host's out-parameters, the one rule:
+// on success both handles, unlocked; where a handle of the bitmap cannot be
+// had, the header out-parameter null, and the bits out-parameter null too
+// once the header handle was had (the bits handle, or a lock, failed); after
+// any other failure, whatever its code, both as the host passed them. Only
+// HandOverBitmap writes them.
+
+// Decodes the bitstream into a bitmap of its own and hands it over: Success,
+// or OutOfMemory where a handle cannot be had, or the decode's failure as
+// AnswerForDecode says it (libwebp running out of memory is OutOfMemory). No
+// handle is left behind.
 ResultCode DecodeIntoHandles(const PictureBitstream& bitstream, HLOCAL* header_handle,
                              HLOCAL* bits_handle);
-
-// The answer of a picture load that fails with no handle held: OutOfMemory
-// sets both out-parameters to null, as a bits handle that cannot be had does
-// (libwebp running out of memory is answered so); any other failure leaves
-// them as they are.
-ResultCode FailWithoutHandles(ResultCode failure, HLOCAL* header_handle, HLOCAL* bits_handle);
 
 // The handles of a bitmap asked for before its picture is decoded, locked,
 // and kept from the host's out-parameters until the load knows its answer.
@@ -52,7 +51,8 @@ ResultCode DecodeIntoBitmap(PendingBitmap* bitmap, const PictureBitstream& bitst
                             HLOCAL* header_handle, HLOCAL* bits_handle);
 
 // Hands over to the host a bitmap whose rows are decoded: Success, or the
-// OutOfMemory of an allocation that failed, as DecodeIntoHandles answers it.
+// OutOfMemory of a handle that could not be had, the out-parameters as the
+// rule above says.
 ResultCode HandOverBitmap(PendingBitmap* bitmap, HLOCAL* header_handle, HLOCAL* bits_handle);
 
 // Releases what the bitmap holds, leaving the out-parameters as they are;

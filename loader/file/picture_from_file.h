@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
+#include "loader/container_walk.h"
 #include "loader/decode/decode_into_handles.h"
-#include "loader/file/file_reading.h"
-#include "loader/file/header_walk.h"
+#include "loader/file/file_reader.h"
 #include "loader/file/read_plan.h"
 #include "protocol/host_types.h"
 
@@ -19,8 +19,8 @@
 // closes the file and frees the buffer and any bitmap not handed over.
 class PictureFromFile {
  public:
-  explicit PictureFromFile(const ReadPlan& plan);
-  ~PictureFromFile();
+  explicit PictureFromFile(const ReadPlan& plan) : plan_(plan), reader_(Looks::Exactly) {}
+  ~PictureFromFile() { DiscardBitmap(&bitmap_); }
   PictureFromFile(const PictureFromFile&) = delete;
   PictureFromFile& operator=(const PictureFromFile&) = delete;
 
@@ -41,19 +41,15 @@ class PictureFromFile {
   ResultCode Answer(HLOCAL* header_handle, HLOCAL* bits_handle);
 
  private:
-  ResultCode AnswerWhole(uint32_t end, HLOCAL* header_handle, HLOCAL* bits_handle);
-  ResultCode AnswerStill(const WebPBitstreamFeatures& features, const WebpLayout& layout,
+  ResultCode AnswerWhole(const PictureSpan& span, HLOCAL* header_handle, HLOCAL* bits_handle);
+  ResultCode AnswerStill(const WebPBitstreamFeatures& features, const ContainerLayout& layout,
                          HLOCAL* header_handle, HLOCAL* bits_handle);
-  ResultCode GatherOwnChunks(const StillChunks& chunks);
   ResultCode ReadUntilHeadersRead(uint32_t headers_at, bool* sound);
-  ResultCode DecodeWhileReading(const WebPBitstreamFeatures& features, int64_t headers_started,
-                                bool* decoded);
-  ResultCode ReadOn(uint32_t total);
-  bool HoldsAll() const;
+  ResultCode DecodeWhileReading(const WebPBitstreamFeatures& features, uint32_t image_at,
+                                int64_t headers_started, bool* decoded);
   int64_t Ticks() const;
 
   const ReadPlan& plan_;
-  FileReading reading_;
-  PendingBitmap bitmap_;
-  uint32_t image_at_ = 0;  // where a still's image chunk lies in the buffer
+  FileReader reader_;
+  PendingBitmap bitmap_{};
 };

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "loader/file/file_reading.h"
+#include "loader/file/file_reader.h"
 
 // How a picture load reads a file, every size a count of bytes.
 struct ReadPlan {

@@ -101,8 +101,10 @@ void CheckPicture(const uint8_t* data, size_t size, MemoryInputOutcome* outcome,
     LocalFree(header);
     LocalFree(bits);
   } else if (result == OutOfMemory) {
-    check->Expect(header == nullptr, "OutOfMemory left a header handle");
-    check->Expect(bits == nullptr || bits == StaleBits, "OutOfMemory left a bits handle");
+    // Either a handle could not be had, or libwebp ran out of memory.
+    const bool handle_failed = header == nullptr && (bits == nullptr || bits == StaleBits);
+    check->Expect(handle_failed || (header == StaleHeader && bits == StaleBits),
+                  "OutOfMemory left the out-parameters otherwise than the rule says");
   } else {
     check->Expect(header == StaleHeader && bits == StaleBits,
                   "a failure touched the handle out-parameters");
@@ -132,6 +134,19 @@ void CheckInfo(const uint8_t* data, size_t size, MemoryInputOutcome* outcome, Ch
                   "the record's alignment gap was written");
   } else {
     check->Expect(memcmp(&record, &stale, sizeof record) == 0, "a failure touched the record");
+  }
+
+  // The answer is libwebp's own: the gate, then WebPGetFeatures on all the
+  // bytes, which the loader follows through the headers alone.
+  WebPBitstreamFeatures features;
+  const bool signed_webp = size >= 20 && memcmp(data, "RIFF", 4) == 0 && memcmp(data + 8, "WEBP", 4) == 0;
+  const bool accepted = signed_webp && WebPGetFeatures(data, size, &features) == VP8_STATUS_OK;
+  check->Expect(result == (accepted ? Success : BrokenData),
+                "the information's result is not libwebp's");
+  if (accepted && result == Success) {
+    check->Expect(record.width == features.width && record.height == features.height &&
+                      record.colour_depth == (features.has_alpha ? 32 : 24),
+                  "the information is not what WebPGetFeatures says");
   }
 
   // The narrow entry passes memory input on unchanged: the same answer.

@@ -11,6 +11,7 @@
 
 #include "loader/decode/webp_decode.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/out_parameters.h"
 #include "tests/support/read_plans.h"
 #include "tests/unit/linked_entries.h"
 
@@ -41,19 +42,18 @@ void ArmFailingAllocation(int n) {
 
 // What a run owes when one allocation fails, by where it fell (the seam
 // knows the allocator and the call into libwebp it came through) and what
-// libwebp answered there:
-// - the buffer a file is read into: OutOfMemory with the out-parameters
-//   untouched, before the first report or after it, where the buffer cannot
-//   grow as the file is read;
-// - a handle: OutOfMemory, the header null, the bits as they were (the
-//   header handle failed) or null;
+// libwebp answered there, the out-parameters as the one rule says
+// (tests/support/out_parameters.h):
+// - the buffer a file is read into: OutOfMemory, before the first report or
+//   after it, where the buffer cannot grow as the file is read;
+// - a handle: OutOfMemory;
 // - WebPDecode answering VP8_STATUS_OUT_OF_MEMORY, while it reads the
-//   headers or decodes: OutOfMemory, both out-parameters null;
-// - where libwebp cannot tell, the load answers BrokenData with both
-//   out-parameters untouched: WebPDemux, whose WebPDemuxInternal returns
-//   only null, and WebPDecode where libwebp reports a failed allocation
-//   with another status (VP8_STATUS_BITSTREAM_ERROR for the Huffman tables
-//   of ReadHuffmanCodeLengths or VP8LBuildHuffmanTable, VP8_STATUS_USER_ABORT
+//   headers or decodes: OutOfMemory;
+// - where libwebp cannot tell, the load answers BrokenData: WebPDemux, whose
+//   WebPDemuxInternal returns only null, and WebPDecode where libwebp
+//   reports a failed allocation with another status
+//   (VP8_STATUS_BITSTREAM_ERROR for the Huffman tables of
+//   ReadHuffmanCodeLengths or VP8LBuildHuffmanTable, VP8_STATUS_USER_ABORT
 //   for the rows of fancy upsampling that CustomSetup cannot have);
 // - the decoder that decodes a still while its file is read (WebPIDecode,
 //   which returns only null, and WebPIUpdate): its failure is no answer, the
@@ -85,30 +85,6 @@ Owed OwedAnswer(const fault::Counts& counts) {
   }
   ADD_FAILURE() << "an allocation outside the input buffer, the handles and libwebp";
   return {Success, false};
-}
-
-// The out-parameters each failure leaves.
-void ExpectOutParameters(const PictureCall& call, const fault::Counts& counts, const Owed& owed) {
-  switch (call.result) {
-    case BrokenData:
-      EXPECT_EQ(call.header, StaleHeader);
-      EXPECT_EQ(call.bits, StaleBits);
-      break;
-    case OutOfMemory:
-      if (counts.failed_site == fault::Site::InputBuffer) {
-        EXPECT_EQ(call.header, StaleHeader);
-        EXPECT_EQ(call.bits, StaleBits);
-      } else if (owed.libwebp_says_out_of_memory) {
-        EXPECT_EQ(call.header, nullptr);
-        EXPECT_EQ(call.bits, nullptr);
-      } else {
-        EXPECT_EQ(call.header, nullptr);
-        EXPECT_TRUE(call.bits == StaleBits || call.bits == nullptr);
-      }
-      break;
-    default:
-      break;
-  }
 }
 
 TEST(AllocationFailure, EachAllocationOfALoadFailedInTurnIsAnsweredAndReleased) {
@@ -154,7 +130,9 @@ TEST(AllocationFailure, EachAllocationOfALoadFailedInTurnIsAnsweredAndReleased) 
           EXPECT_EQ(returned.bitmap.bits, expected.bitmap.bits) << "the same picture";
           ReleaseHandles(&run, LocalRelease);
         }
-        ExpectOutParameters(run, counts, owed);
+        if (run.result != Success) {
+          EXPECT_EQ((OutParameters{run.header, run.bits}), OwedAfterFailure(FailedHandle(counts)));
+        }
         EXPECT_TRUE(fault::Balanced());
         if (!reached) break;  // the load made fewer than n allocations
         ++failed;
@@ -169,7 +147,7 @@ TEST(AllocationFailure, EachAllocationOfALoadFailedInTurnIsAnsweredAndReleased) 
 
 // libwebp cannot have the plane it decodes a picture into, however often it
 // asks (as a 12-megapixel lossless picture's decoder may not have its 48 MB):
-// the load answers OutOfMemory with both out-parameters null, from memory,
+// the load answers OutOfMemory with both out-parameters as passed, from memory,
 // from a file and from a file read in pieces (whose decode while reading
 // fails first), and leaves nothing held.
 TEST(AllocationFailure, APlaneLibwebpCannotHaveAnswersOutOfMemory) {
@@ -204,8 +182,8 @@ TEST(AllocationFailure, APlaneLibwebpCannotHaveAnswersOutOfMemory) {
                          : route == 1 ? CallWithFile(plugin, Entry::GetPicture, true, path)
                                       : CallWithFileInPieces(path, Uneven);
       EXPECT_EQ(call.result, OutOfMemory);
-      EXPECT_EQ(call.header, nullptr);
-      EXPECT_EQ(call.bits, nullptr);
+      EXPECT_EQ(call.header, StaleHeader);
+      EXPECT_EQ(call.bits, StaleBits);
       EXPECT_EQ(call.progress, BothReports(&call));
       EXPECT_GT(fault::counts().libwebp_out_of_memory, 0) << "libwebp said it ran out of memory";
       EXPECT_TRUE(fault::Balanced());

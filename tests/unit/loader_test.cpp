@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "loader/file/file_reader.h"
 #include "loader/load_picture.h"
 #include "loader/source_data.h"
 #include "tests/support/fault_injection.h"
@@ -352,15 +353,15 @@ TEST(FileSource, ALongReadIsCutIntoTheMostAtOnceTheLargestLast) {
   const uint32_t size = 2 * MostReadAtOnce + 1000;
   ASSERT_TRUE(WriteSparseFile(path, size));
   fault::Arm({});
-  FileReading reading;
-  const std::u16string wide_path = Utf16(path);
-  ASSERT_EQ(OpenReading(wide_path.c_str(), &reading), Success);
-  ASSERT_EQ(ReadUntilHolding(&reading, size), Success);
-  CloseReading(&reading);
-  EXPECT_EQ(reading.read.size, size);
+  {
+    FileReader reader(Looks::Exactly);
+    const std::u16string wide_path = Utf16(path);
+    ASSERT_EQ(reader.Open(wide_path.c_str()), Success);
+    ASSERT_EQ(reader.ReadOn(size), Success);
+    EXPECT_EQ(reader.held().size, size);
+  }
   EXPECT_EQ(fault::counts().delivered,
             (std::vector<uint32_t>{1000, MostReadAtOnce, MostReadAtOnce}));
-  ReleaseSource(&reading.read);
   EXPECT_TRUE(fault::Balanced());
 }
 
@@ -373,19 +374,20 @@ TEST(FileSource, AShrunkenFileIsTheBytesDeliveredWithAZeroTail) {
   fault::Plan shrinks;
   shrinks.deliver_at_most = 7;
   fault::Arm(shrinks);
-  FileReading reading;
-  const std::u16string wide_path = Utf16(path);
-  ASSERT_EQ(OpenReading(wide_path.c_str(), &reading), Success);
-  ASSERT_EQ(ReadUntilHolding(&reading, reading.file_size), Success);
-  EXPECT_EQ(reading.file_size, 7u) << "a short read ends the file";
-  CloseReading(&reading);
-  SourceData& source = reading.read;
-  ASSERT_EQ(source.size, 7u);
-  EXPECT_EQ(Bytes(source.data, source.data + 7), Bytes(content.begin(), content.begin() + 7));
-  EXPECT_EQ(Bytes(source.data + 7, source.data + 7 + FileTailSize), Bytes(FileTailSize, 0));
-  ReleaseSource(&source);
-  ReleaseSource(&source);
-  EXPECT_TRUE(fault::Balanced()) << "released once, however often it is asked";
+  {
+    FileReader reader(Looks::Exactly);
+    const std::u16string wide_path = Utf16(path);
+    ASSERT_EQ(reader.Open(wide_path.c_str()), Success);
+    ASSERT_EQ(reader.ReadOn(reader.size()), Success);
+    EXPECT_EQ(reader.size(), 7u) << "a short read ends the file";
+    EXPECT_TRUE(reader.HoldsAll());
+    const SourceData source = reader.held();
+    ASSERT_EQ(source.size, 7u);
+    EXPECT_EQ(Bytes(source.data, source.data + 7), Bytes(content.begin(), content.begin() + 7));
+    EXPECT_EQ(Bytes(source.data + 7, source.data + 7 + FileTailSize), Bytes(FileTailSize, 0));
+    EXPECT_EQ(fault::counts().files_closed, 1) << "closed once all it holds is read";
+  }
+  EXPECT_TRUE(fault::Balanced()) << "closed and released once";
 }
 
 }  // namespace
