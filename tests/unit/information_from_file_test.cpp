@@ -465,9 +465,11 @@ TEST(InformationFromFile, EachFailureOfTheReadAnswersItsCode) {
 }
 
 // A file that shrank before its read past a profile ends where that read
-// comes up short: the walk starts again on the bytes there are, and answers
-// as those bytes in memory do (here the canvas, the image chunk cut off),
-// for a lossless still and a lossy one (whose frame header is 10 bytes).
+// comes up short, or, where it delivers nothing, at the furthest byte read
+// before it (the head's end): the walk starts again on the bytes there are,
+// and answers as those bytes in memory do (here the canvas, the image chunk
+// cut off), for a lossless still and a lossy one (whose frame header is 10
+// bytes).
 TEST(InformationFromFile, AFileFoundShorterPastTheHeadIsTheBytesItHolds) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("profiled.webp");
@@ -484,11 +486,46 @@ TEST(InformationFromFile, AFileFoundShorterPastTheHeadIsTheBytesItHolds) {
       shrank.cut_read_call = 2;
       shrank.deliver_at_most = delivered;
       fault::Arm(shrank);
-      EXPECT_EQ(InformationFromFile(path, true),
-                InfoFromMemory(Cut(file, image_at + delivered), true));
+      const size_t found = delivered == 0 ? Head : image_at + delivered;
+      EXPECT_EQ(InformationFromFile(path, true), InfoFromMemory(Cut(file, found), true));
       EXPECT_TRUE(fault::Balanced());
     }
   }
+}
+
+// A file cut to its first 4 KiB once that read has returned: the read at
+// the image's header, past an ALPH chunk that runs past 4 KiB, gets nothing,
+// and the walk starts again on the 4 KiB the file holds. There the ALPH
+// chunk is cut short, and with no alpha flag the picture is opaque, as
+// those bytes are in memory; the file had alpha, from its ALPH chunk. The
+// picture load answers as those bytes do too.
+TEST(InformationFromFile, AFileCutWhileItIsReadIsAnsweredForTheBytesItHeld) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("cut.webp");
+  Bytes file = EncodeLossyWithRawAlpha(MakePattern(64, 64, true));
+  ASSERT_EQ(ChunkAt(file, "ALPH"), 30u);
+  ASSERT_GT(ChunkAt(file, "VP8 "), Head) << "the ALPH chunk runs past the head";
+  file[20] &= static_cast<uint8_t>(~0x10);  // no alpha flag
+  ASSERT_TRUE(WriteFile(path, file));
+  ASSERT_EQ(InfoFromMemory(file, true).record.colour_depth, 32);
+  const Answer held = InfoFromMemory(Cut(file, Head), true);
+  ASSERT_EQ(held.result, Success);
+  ASSERT_EQ(held.record.colour_depth, 24);
+
+  fault::Plan cut;
+  cut.cut_read_call = 2;
+  cut.deliver_at_most = 0;
+  fault::Arm(cut);
+  EXPECT_EQ(InformationFromFile(path, true), held);
+  EXPECT_TRUE(fault::Balanced());
+
+  fault::Arm(cut);
+  PictureCall picture = CallWithFile(LinkedEntries(), Entry::GetPicture, true, path);
+  PictureCall from_memory =
+      CallWithMemory(LinkedEntries(), Entry::GetPicture, true, Cut(file, Head));
+  EXPECT_EQ(picture.result, from_memory.result);
+  EXPECT_EQ(picture.result, BrokenData) << "the image chunk lies past what the file holds";
+  EXPECT_TRUE(fault::Balanced());
 }
 
 // An answer the walk reached on the size a file no longer has is not kept:

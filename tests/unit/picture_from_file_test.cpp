@@ -101,6 +101,20 @@ uint64_t FurthestRead() {
   return furthest;
 }
 
+// Where the last load found its file to end, its n-th read (from 1) having
+// come up short: at that read's end, or, where it delivered nothing, at the
+// furthest byte read before it if that lies nearer.
+uint64_t FoundEnd(int n) {
+  const fault::Counts& counts = fault::counts();
+  const auto cut = static_cast<size_t>(n - 1);
+  if (counts.delivered[cut] > 0) return counts.read_from[cut] + counts.delivered[cut];
+  uint64_t furthest = 0;
+  for (size_t before = 0; before < cut; ++before) {
+    furthest = std::max(furthest, counts.read_from[before] + counts.delivered[before]);
+  }
+  return std::min(counts.read_from[cut], furthest);
+}
+
 // How many reads a load of the file without faults makes; it must succeed.
 int ReadsOfACleanLoad(const std::string& path, const ReadPlan& pieces) {
   fault::Arm({});
@@ -274,7 +288,7 @@ TEST(FilePicture, AFileThatShrinksOrGrowsWhileReadIsTheBytesRead) {
       EXPECT_TRUE(fault::Balanced());
       const uint64_t size = still.bytes.size() - plan.size_short_by;
       ASSERT_LE(read, size);
-      const uint64_t found = fault::counts().read_cut ? read : size;
+      const uint64_t found = fault::counts().read_cut ? FoundEnd(plan.cut_read_call) : size;
       ExpectSameAnswer(answer,
                        FromMemory(Bytes(still.bytes.begin(),
                                         still.bytes.begin() + static_cast<ptrdiff_t>(found))));
