@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "loader/decode/webp_decode.h"
+#include "tests/support/crafted_container.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/out_parameters.h"
 #include "tests/support/read_plans.h"
@@ -164,6 +165,12 @@ TEST(AllocationFailure, APlaneLibwebpCannotHaveAnswersOutOfMemory) {
        EncodeLossless(MakePattern(Width, Height, true)), 4 * Pixels},
       {"lossy with alpha: the alpha plane, a byte a pixel",
        EncodeLossy(MakePattern(Width, Height, true)), Pixels},
+      // Its image takes no ALPH chunk, so its out of memory is not read as
+      // damaged alpha.
+      {"lossless behind an ALPH chunk of filler: the decoder's plane",
+       Riff({Vp8x(0x10, Width, Height), Chunk("ALPH", Filler(100001)),
+             ChunkOf(EncodeLossless(MakePattern(Width, Height, true)), "VP8L")}),
+       4 * Pixels},
       {"lossless animation: its first frame's plane",
        EncodeAnimation({MakePattern(Width, Height, true, 1), MakePattern(Width, Height, true, 2)},
                        true),

@@ -491,6 +491,17 @@ TEST(InformationFromFile, AFileFoundShorterPastTheHeadIsTheBytesItHolds) {
       EXPECT_TRUE(fault::Balanced());
     }
   }
+  // A first read cut to 15 bytes: the file is too short to be WebP, and is
+  // refused with no other read or move.
+  ASSERT_TRUE(WriteFile(path, EncodeLossless(MakePattern(7, 5, true))));
+  fault::Plan cut;
+  cut.cut_read_call = 1;
+  cut.deliver_at_most = 15;
+  fault::Arm(cut);
+  EXPECT_EQ(InformationFromFile(path, true).result, BrokenData);
+  EXPECT_EQ(fault::counts().reads, 1);
+  EXPECT_EQ(fault::counts().moves, 0);
+  EXPECT_TRUE(fault::Balanced());
 }
 
 // A file cut to its first 4 KiB once that read has returned: the read at

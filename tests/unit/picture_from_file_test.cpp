@@ -397,6 +397,21 @@ TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
   Bytes running_past = still;
   const uint32_t payload = ReadLittleEndian32(&still[16]);
   PutLittleEndian(&running_past[16], payload / 2, 4);
+  // A lossy still with alpha whose ALPH chunk and image chunk have 100,000
+  // bytes between them, and a lossless one behind an ALPH chunk of 100,001
+  // bytes, which it does not take.
+  const Bytes lossy_alpha = EncodeLossy(MakePattern(64, 64, true));
+  const Bytes alpha_chunk = ChunkOf(lossy_alpha, "ALPH");
+  const Bytes lossy_alpha_chunk = ChunkOf(lossy_alpha, "VP8 ");
+  const Bytes alpha_apart =
+      Riff({Vp8x(0x10, 64, 64), alpha_chunk, Chunk("ZZZZ", Filler(100000)), lossy_alpha_chunk});
+  ASSERT_LT(12 + 18 + alpha_chunk.size(), Head) << "the ALPH chunk lies in the head";
+  const Bytes lossless_behind_alpha =
+      Riff({vp8x, Chunk("ALPH", Filler(100001)), image_chunk});
+  // An image chunk's bytes as a still's own run holds them, its pad byte not counted.
+  const auto image_run = [](const Bytes& chunk) {
+    return uint64_t{ChunkHeaderSize} + ReadLittleEndian32(&chunk[4]);
+  };
   const auto at = [](uint64_t offset, const Bytes& bytes) { return Placed{offset, bytes}; };
   const struct {
     const char* name;
@@ -406,6 +421,18 @@ TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
     uint64_t read;  // the bytes the answer needs; the first read may take more
     Bytes own;      // a still's own chunks alone, as a file; none for the rest
   } layouts[] = {
+      {"a still whose ALPH and image chunks have 100,000 bytes between them",
+       alpha_apart.size(),
+       {at(0, alpha_apart)},
+       Success,
+       Head + Peek + image_run(lossy_alpha_chunk),
+       Riff({Vp8x(0x10, 64, 64), alpha_chunk, lossy_alpha_chunk})},
+      {"a lossless still behind an ALPH chunk of 100,001 bytes",
+       lossless_behind_alpha.size(),
+       {at(0, lossless_behind_alpha)},
+       Success,
+       Head + Peek + image_run(image_chunk),
+       Riff(extended_head)},
       {"a 64 x 64 still followed by 1 GiB past its RIFF end",
        still.size() + GiB,
        {at(0, still)},

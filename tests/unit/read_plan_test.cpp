@@ -87,6 +87,42 @@ TEST(ReadPlan, DecodingPiecesKeepTheirBoundsOnEveryMedium) {
   }
 }
 
+// Where the plan's shares and thresholds decide, the pieces it gives: toward
+// the end, half of what remains until a read has waited for the medium and
+// a sixth after; and a first update 1.25 times as long as the headers'
+// reading, not less, makes the pieces of a lossless still grow by that
+// ratio. A 16 MiB chunk, whose planned piece is 1 MiB.
+TEST(ReadPlan, ItsSharesAndThresholdsGiveThesePieces) {
+  constexpr uint32_t KiB = 1024, MiB = 1024 * KiB;
+  struct Asked {
+    uint32_t remaining;
+    uint32_t piece;
+  };
+  const struct {
+    const char* name;
+    Timing timing;
+    std::vector<Asked> asked;  // in turn, an update before each and a read after
+  } rows[] = {
+      {"no read waits: half of what remains", {10, 0, 0}, {{3 * MiB / 2, 768 * KiB}}},
+      {"a read waited: a sixth of what remains",
+       {10, 8, 5},
+       {{15 * MiB, MiB}, {3 * MiB / 2, 256 * KiB}}},
+      {"a first update 1.25 times the headers': the pieces grow",
+       {16, 20, 0},
+       {{15 * MiB, MiB}, {14 * MiB, 5 * MiB / 4}}},
+      {"a first update just under: they do not", {16, 19, 0}, {{15 * MiB, MiB}, {14 * MiB, MiB}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    DecodingPieces decoding(DefaultReadPlan, 16 * MiB, false, row.timing.headers);
+    for (const Asked& asked : row.asked) {
+      decoding.Updated(row.timing.update);
+      EXPECT_EQ(decoding.Next(asked.remaining), asked.piece) << asked.remaining << " remaining";
+      decoding.Read(row.timing.read);
+    }
+  }
+}
+
 // While the headers are awaited the first read goes straight to where
 // libwebp first reads them; each read then adds at least the least step (or
 // what is left), at most as much again as is held, never past the end, so
