@@ -46,9 +46,10 @@ FrameHead MakeFrameHead(bool lossless, uint32_t payload, const uint8_t* frame) {
 struct ChunksAhead {
   enum class How { Image, DataEnded, Refused, Stopped };
   How how = How::DataEnded;
-  uint32_t at = 0;                 // Image: where the image chunk's header lies
-  const uint8_t* chunk = nullptr;  // Image: that header, and of its frame header what the data holds
-  StillChunks still;               // the ALPH chunk libwebp takes, the last one met
+  uint32_t at = 0;  // Image: where the image chunk's header lies
+  const uint8_t* chunk =
+      nullptr;        // Image: that header, and of its frame header what the data holds
+  StillChunks still;  // the ALPH chunk libwebp takes, the last one met
 
   ChunksAhead Ended(How end) const {
     ChunksAhead ended = *this;

@@ -16,35 +16,41 @@
 // header after it.
 constexpr uint32_t MostLookedAtOnce = MinimumWebpSize;
 
-// The bytes a walk looks at: held, or read from a file as they are asked for.
+// The bytes a walk looks at: held, or read from a file as they are asked
+// for. Each kind gives its way of looking as a function, not a virtual one:
+// the loader builds without run-time type information.
 class ContainerBytes {
  public:
   // How many bytes the container has, as far as is known.
-  virtual uint32_t size() const = 0;
+  uint32_t size() const { return size_; }
   // The count bytes at offset, which lie within size(), valid until the next
   // look; null where they cannot be had: a read failed, or found the
   // container shorter than size() said, which size() says from then on.
-  virtual const uint8_t* Look(uint32_t offset, uint32_t count) = 0;
+  const uint8_t* Look(uint32_t offset, uint32_t count) { return look_(this, offset, count); }
 
  protected:
-  ContainerBytes() = default;
-  ~ContainerBytes() = default;
-  ContainerBytes(const ContainerBytes&) = default;
-  ContainerBytes& operator=(const ContainerBytes&) = default;
+  using LookFunction = const uint8_t* (*)(ContainerBytes* bytes, uint32_t offset, uint32_t count);
+  ContainerBytes(LookFunction look, uint32_t size) : size_(size), look_(look) {}
+
+  uint32_t size_;
+
+ private:
+  LookFunction look_;
 };
 
 // Bytes held whole: the host's memory, or what a load read of a file.
 class HeldBytes final : public ContainerBytes {
  public:
-  explicit HeldBytes(const SourceData& source) : source_(source) {}
-  uint32_t size() const override { return source_.size; }
-  const uint8_t* Look(uint32_t offset, uint32_t count) override {
-    return offset <= source_.size && count <= source_.size - offset ? source_.data + offset
-                                                                    : nullptr;
-  }
+  explicit HeldBytes(const SourceData& source)
+      : ContainerBytes(LookIn, source.size), data_(source.data) {}
 
  private:
-  SourceData source_;
+  static const uint8_t* LookIn(ContainerBytes* bytes, uint32_t offset, uint32_t count) {
+    auto* held = static_cast<HeldBytes*>(bytes);
+    return offset <= held->size_ && count <= held->size_ - offset ? held->data_ + offset : nullptr;
+  }
+
+  const uint8_t* data_;
 };
 
 // A still's own chunks, the bytes libwebp decodes it from, as offsets into
@@ -76,8 +82,8 @@ struct ContainerLayout {
   Kind kind = Kind::BareBitstream;
   uint64_t riff_end = 0;  // as the RIFF header says
   StillChunks still;      // for a Still, its own chunks
-  uint64_t headers_at = 0;  // for a Still, where libwebp first reads its headers (HeadersReadableAt)
-
+  uint64_t headers_at =
+      0;  // for a Still, where libwebp first reads its headers (HeadersReadableAt)
 };
 
 // Where the bytes lie that libwebp decodes the picture from, in a container

@@ -32,9 +32,9 @@
 #include "loader/little_endian.h"
 
 constexpr uint32_t ChunkTagSize = 4;
-constexpr uint32_t ChunkHeaderSize = ChunkTagSize + 4;        // tag, payload size
+constexpr uint32_t ChunkHeaderSize = ChunkTagSize + 4;               // tag, payload size
 constexpr uint32_t RiffHeaderSize = ChunkHeaderSize + ChunkTagSize;  // "RIFF", size, "WEBP"
-constexpr uint32_t Vp8xPayloadSize = 10;  // flags and canvas
+constexpr uint32_t Vp8xPayloadSize = 10;                             // flags and canvas
 constexpr uint32_t Vp8xChunkSize = ChunkHeaderSize + Vp8xPayloadSize;
 // Where the chunks after an extended file's VP8X chunk begin.
 constexpr uint32_t ChunksAfterVp8xAt = RiffHeaderSize + Vp8xChunkSize;
@@ -94,7 +94,9 @@ inline uint64_t PaddedChunkSize(uint32_t payload) {
 }
 
 // Where the RIFF chunk ends, as its header says.
-inline uint64_t RiffEnd(const uint8_t* head) { return ChunkHeaderSize + uint64_t{PayloadSize(head)}; }
+inline uint64_t RiffEnd(const uint8_t* head) {
+  return ChunkHeaderSize + uint64_t{PayloadSize(head)};
+}
 
 // Where libwebp's incremental decoder first reads the headers of the still
 // whose image chunk header is at image_chunk_at, the chunk's frame header

@@ -13,9 +13,8 @@ FileReader::~FileReader() {
 }
 
 ResultCode FileReader::Open(const char16_t* path) {
-  HANDLE handle =
-      CreateFileW(AsWideText(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE handle = CreateFileW(AsWideText(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FileError;
 
   DWORD size_high = 0;
@@ -35,13 +34,17 @@ ResultCode FileReader::Open(const char16_t* path) {
   return Success;
 }
 
-const uint8_t* FileReader::Look(uint32_t offset, uint32_t count) {
+const uint8_t* FileReader::LookThrough(ContainerBytes* bytes, uint32_t offset, uint32_t count) {
+  return static_cast<FileReader*>(bytes)->LookAt(offset, count);
+}
+
+const uint8_t* FileReader::LookAt(uint32_t offset, uint32_t count) {
   look_failure_ = Success;
   if (const uint8_t* held = HeldAt(offset, count)) return held;
   if (looks_ == Looks::InWindows) {
     // What is held gives way to a window where the look falls.
-    runs_[0] = FileRun{offset, static_cast<uint32_t>(std::min<uint64_t>(
-                                   uint64_t{offset} + HeadReadSize, size_))};
+    runs_[0] = FileRun{
+        offset, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{offset} + HeadReadSize, size_))};
     run_count_ = 1;
     held_ = 0;
     look_failure_ = ReadRuns(HeadReadSize);

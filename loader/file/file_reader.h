@@ -48,7 +48,7 @@ enum class Looks {
 
 class FileReader final : public ContainerBytes {
  public:
-  explicit FileReader(Looks looks) : looks_(looks) {}
+  explicit FileReader(Looks looks) : ContainerBytes(LookThrough, 0), looks_(looks) {}
   // Closes the file and frees the buffer.
   ~FileReader();
   FileReader(const FileReader&) = delete;
@@ -62,13 +62,12 @@ class FileReader final : public ContainerBytes {
   // own, the reader holds the file from its start.
   ResultCode Open(const char16_t* path);
 
-  // The file's size as queried, or as the reads found it: a read that
-  // delivers fewer bytes than asked has found the file's end, where it
-  // ended; one that delivers none, at the furthest byte a read delivered,
-  // if that lies before it. So a file cut while it is read is the bytes it
+  // size(): the file's size as queried, or as the reads found it: a read
+  // that delivers fewer bytes than asked has found the file's end, where it
+  // ended; one that delivers none, at the furthest byte a read delivered, if
+  // that lies before it. So a file cut while it is read is the bytes it
   // held, and a walk that starts again on it reads no more of it.
-  uint32_t size() const override { return size_; }
-  const uint8_t* Look(uint32_t offset, uint32_t count) override;
+  // Look(): the bytes held, or read as the looks say.
   // Why the last look gave nothing: a read's or a move's failure
   // (FileError), a window that could not be had (OutOfMemory), or Success
   // where a read found the file shorter.
@@ -102,6 +101,8 @@ class FileReader final : public ContainerBytes {
   void Close();
 
  private:
+  static const uint8_t* LookThrough(ContainerBytes* bytes, uint32_t offset, uint32_t count);
+  const uint8_t* LookAt(uint32_t offset, uint32_t count);
   const uint8_t* HeldAt(uint32_t offset, uint32_t count) const;
   uint32_t RunSize(size_t run) const;
   ResultCode MakeRoom(uint32_t needed);
@@ -111,7 +112,6 @@ class FileReader final : public ContainerBytes {
 
   const Looks looks_;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
-  uint32_t size_ = 0;
   uint32_t position_ = 0;  // the offset of the next byte a read delivers
   uint32_t furthest_ = 0;  // the furthest byte a read delivered
   FileRun runs_[MostRuns] = {};

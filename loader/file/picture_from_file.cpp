@@ -59,8 +59,8 @@ ResultCode PictureFromFile::AnswerStill(const WebPBitstreamFeatures& features,
   bool sound = false;
   const int64_t headers_started = Ticks();
   const uint32_t image_at = reader_.HeldOffsetOf(static_cast<uint32_t>(own.image_at));
-  read = ReadUntilHeadersRead(
-      static_cast<uint32_t>(image_at + (layout.headers_at - own.image_at)), &sound);
+  read = ReadUntilHeadersRead(static_cast<uint32_t>(image_at + (layout.headers_at - own.image_at)),
+                              &sound);
   if (read != Success) return read;
   bool decoded = false;
   if (sound) {
@@ -91,8 +91,8 @@ ResultCode PictureFromFile::ReadUntilHeadersRead(uint32_t headers_at, bool* soun
   while (headers.Update(reader_.held().data, reader_.held().size) ==
              IncrementalDecode::State::MoreWanted &&
          !reader_.HoldsAll()) {
-    const ResultCode read =
-        reader_.ReadOn(HeldAfterHeaderRead(plan_, reader_.held().size, headers_at, reader_.bound()));
+    const ResultCode read = reader_.ReadOn(
+        HeldAfterHeaderRead(plan_, reader_.held().size, headers_at, reader_.bound()));
     if (read != Success) return read;
   }
   *sound = headers.state() == IncrementalDecode::State::Done;
@@ -117,8 +117,7 @@ ResultCode PictureFromFile::DecodeWhileReading(const WebPBitstreamFeatures& feat
   DecodingPieces pieces(plan_, reader_.bound() - image_at, features.format == LossyFormat,
                         now - headers_started);
   for (;;) {
-    const IncrementalDecode::State state =
-        decode.Update(reader_.held().data, reader_.held().size);
+    const IncrementalDecode::State state = decode.Update(reader_.held().data, reader_.held().size);
     const int64_t updated = Ticks();
     pieces.Updated(updated - now);
     if (state != IncrementalDecode::State::MoreWanted || reader_.HoldsAll()) break;

@@ -139,7 +139,8 @@ void CheckInfo(const uint8_t* data, size_t size, MemoryInputOutcome* outcome, Ch
   // The answer is libwebp's own: the gate, then WebPGetFeatures on all the
   // bytes, which the loader follows through the headers alone.
   WebPBitstreamFeatures features;
-  const bool signed_webp = size >= 20 && memcmp(data, "RIFF", 4) == 0 && memcmp(data + 8, "WEBP", 4) == 0;
+  const bool signed_webp =
+      size >= 20 && memcmp(data, "RIFF", 4) == 0 && memcmp(data + 8, "WEBP", 4) == 0;
   const bool accepted = signed_webp && WebPGetFeatures(data, size, &features) == VP8_STATUS_OK;
   check->Expect(result == (accepted ? Success : BrokenData),
                 "the information's result is not libwebp's");

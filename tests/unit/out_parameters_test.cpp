@@ -2,13 +2,14 @@
 // out-parameters, from memory and from a file, against the one rule
 // (tests/support/out_parameters.h): the code, the header out-parameter and
 // the bits out-parameter, with nothing left held.
+#include "tests/support/out_parameters.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/support/crafted_container.h"
 #include "tests/support/fault_injection.h"
-#include "tests/support/out_parameters.h"
 #include "tests/support/read_plans.h"
 #include "tests/unit/linked_entries.h"
 
@@ -72,8 +73,7 @@ TEST(OutParameters, EachFailureKindLeavesThemAsTheOneRuleSays) {
        HandleFailure::BitsOrLock},
       {"the bits handle cannot be locked", &still, bits_lock_fails, From::Both, OutOfMemory,
        HandleFailure::BitsOrLock},
-      {"the file cannot be opened", &still, open_fails, From::File, FileError,
-       HandleFailure::None},
+      {"the file cannot be opened", &still, open_fails, From::File, FileError, HandleFailure::None},
       {"the size query fails", &still, size_fails, From::File, FileError, HandleFailure::None},
       {"the buffer cannot be had", &still, buffer_fails, From::File, OutOfMemory,
        HandleFailure::None},
@@ -81,8 +81,7 @@ TEST(OutParameters, EachFailureKindLeavesThemAsTheOneRuleSays) {
        HandleFailure::None},
       {"the first read fails", &still, first_read_fails, From::File, FileError,
        HandleFailure::None},
-      {"a later read fails", &large, later_read_fails, From::File, FileError,
-       HandleFailure::None},
+      {"a later read fails", &large, later_read_fails, From::File, FileError, HandleFailure::None},
       {"a move fails", &profiled, move_fails, From::File, FileError, HandleFailure::None},
   };
   TemporaryDirectory directory;
@@ -91,7 +90,8 @@ TEST(OutParameters, EachFailureKindLeavesThemAsTheOneRuleSays) {
     ASSERT_TRUE(WriteFile(path, *row.input));
     for (bool from_file : {false, true}) {
       if (row.from != From::Both && (row.from == From::File) != from_file) continue;
-      SCOPED_TRACE(testing::Message() << row.name << (from_file ? ", from a file" : ", from memory"));
+      SCOPED_TRACE(testing::Message()
+                   << row.name << (from_file ? ", from a file" : ", from memory"));
       fault::Arm(row.plan);
       const PictureCall call = Load(*row.input, from_file, path);
       EXPECT_EQ(call.result, row.code);
