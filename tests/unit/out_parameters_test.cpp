@@ -42,7 +42,7 @@ TEST(OutParameters, EachFailureKindLeavesThemAsTheOneRuleSays) {
   // Larger than the head, so that the buffer grows and a second read is made;
   // and behind a profile past the head, so that the file's position moves.
   const Bytes large = EncodeLossless(MakePattern(640, 480, false), LosslessEffort::Least);
-  const Bytes profiled = WithMetadata(still, "ICCP", Filler(3 * HeadReadSize));
+  const Bytes profiled = WithMetadata(still, "ICCP", Filler(size_t{3} * HeadReadSize));
   ASSERT_GT(large.size(), 4 * HeadReadSize);
 
   fault::Plan none, plane_refused, header_fails, bits_fails, header_lock_fails, bits_lock_fails;
