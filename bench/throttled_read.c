@@ -1,15 +1,18 @@
-// The replacement of read: the system call itself, counted, then a wait
-// until the device would have delivered the read's last byte. Each
-// descriptor's device starts at its read from offset 0 (the benchmark and the
-// plug-in read every file from its start, in order); a read elsewhere is
-// timed as if the device had streamed every byte before its end.
-// Descriptors beyond the table pass through.
+// The replacements of read and lseek: the system calls themselves, counted;
+// a read then waits until the device would have delivered its last byte.
+// Each descriptor's device starts at its read from offset 0 (the benchmark
+// and the plug-in read every file from its start, in order); a read
+// elsewhere is timed as if the device had streamed every byte before its
+// end. Descriptors beyond the table pass through.
+// The replacement of read asks where a file is by the system call, so that
+// PositionCalls counts the reader's calls only.
 #include "bench/throttled_read.h"
 
 #include <errno.h>
 #include <math.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -35,6 +38,8 @@ static double rate;  // bytes per second; 0: no throttle
 static enum ReadAhead read_ahead;
 static struct Device devices[TrackedDescriptors];
 static unsigned long long delivered;
+static unsigned long long read_calls;
+static unsigned long long position_calls;
 static struct ThrottledReads throttled;
 static double last_byte_arrival;
 
@@ -48,6 +53,8 @@ void ThrottleReads(double bytes_per_second, enum ReadAhead rule) {
 }
 
 unsigned long long BytesRead(void) { return delivered; }
+unsigned long long ReadCalls(void) { return read_calls; }
+unsigned long long PositionCalls(void) { return position_calls; }
 
 struct ThrottledReads ThrottledReadsSoFar(void) { return throttled; }
 
@@ -89,16 +96,19 @@ static double Ask(struct Device* device, double now, double end, size_t count) {
   return end <= device->arrived ? now : now + (end - device->arrived) / rate;
 }
 
+static off_t Position(int descriptor) { return (off_t)syscall(SYS_lseek, descriptor, 0, SEEK_CUR); }
+
 REPLACEMENT ssize_t read(int descriptor, void* buffer, size_t count) {
+  ++read_calls;
   const int tracked = rate > 0 && descriptor >= 0 && descriptor < TrackedDescriptors;
   const double now = tracked ? Now() : 0;
-  if (tracked && lseek(descriptor, 0, SEEK_CUR) == 0) {
+  if (tracked && Position(descriptor) == 0) {
     devices[descriptor] = (struct Device){now, 0, 0, 0, now, now};
   }
   const ssize_t got = syscall(SYS_read, descriptor, buffer, count);
   if (got > 0) delivered += (unsigned long long)got;
   if (!tracked || got <= 0) return got;
-  const double end = (double)lseek(descriptor, 0, SEEK_CUR);
+  const double end = (double)Position(descriptor);
   const double arrival = Ask(&devices[descriptor], now, end, count);
   ++throttled.reads;
   const double asleep = Now();
@@ -110,4 +120,9 @@ REPLACEMENT ssize_t read(int descriptor, void* buffer, size_t count) {
     throttled.overrun_seconds += woken - arrival;
   }
   return got;
+}
+
+REPLACEMENT off_t lseek(int descriptor, off_t offset, int whence) {
+  ++position_calls;
+  return (off_t)syscall(SYS_lseek, descriptor, offset, whence);
 }

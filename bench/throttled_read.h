@@ -1,5 +1,6 @@
 // A slow medium for the benchmark: the benchmark replaces the C library's
-// read in its executable, so that the dlopen'd plug-in reads through it too.
+// read and lseek in its executable, so that the dlopen'd plug-in reads and
+// moves through them too.
 //
 // While a rate is set, a file read in order from its start behaves as a
 // device that delivers its bytes at that rate, one after another, and reads
@@ -28,8 +29,12 @@ enum ReadAhead {
 // A rate of 0 turns the throttle off: reads pass straight through.
 void ThrottleReads(double bytes_per_second, enum ReadAhead read_ahead);
 
-// The bytes delivered by every read so far, throttled or not.
+// The bytes delivered by every read so far, throttled or not, and the calls
+// of read and lseek (each a move of a file's position, or asking where it is,
+// that someone other than this replacement of read made).
 unsigned long long BytesRead(void);
+unsigned long long ReadCalls(void);
+unsigned long long PositionCalls(void);
 
 // The throttled reads so far: how many, how many of them waited for their
 // last byte, how long they waited, and by how much of that their waits
