@@ -2,19 +2,27 @@
 #include "bench/bench_pictures.h"
 
 #include <webp/decode.h>
+#include <webp/demux.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 
+#include "loader/webp_container.h"
+#include "tests/support/crafted_container.h"
+#include "tests/support/laid_out_file.h"
 #include "tools/file_bytes.h"
+#include "tools/little_endian.h"
 
 namespace {
 
-// Raise it when the pictures change, so that stale cached files are not used.
+// Raise them when the pictures or the animations change, so that stale
+// cached files are not used.
 constexpr int PictureGeneration = 2;
+constexpr int AnimationGeneration = 1;
 
 uint8_t Clamp(double value) {
   return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value + 0.5);
@@ -52,6 +60,9 @@ constexpr Detail PhotoDetail = {22, 14, 8};
 constexpr Detail SmoothDetail = {14, 0, 1};
 // Grainier: the lossless coder cannot compress it well, over 20 MB.
 constexpr Detail GrainyDetail = {22, 14, 32};
+// Grain so coarse that a 640 x 480 lossy frame at quality 100 takes about
+// 600 KB.
+constexpr Detail HeavyGrainDetail = {22, 14, 144};
 
 // What a photo is to the encoder: smooth fields (waves and gradients of a few
 // hundred pixels, different per channel) and the detail. Pure noise would
@@ -129,7 +140,138 @@ BenchPicture CachedPicture(const std::string& folder, const std::string& name,
   return picture;
 }
 
+// An animation's chunks ahead of its frames: VP8X, and ANIM with its
+// background colour and loop count.
+constexpr uint32_t AnimPayloadSize = 6;
+constexpr uint64_t FramesAt = RiffHeaderSize + Vp8xChunkSize + ChunkHeaderSize + AnimPayloadSize;
+
+// The bytes of an ANMF chunk ahead of its frame: at the canvas's origin,
+// width x height, shown for 100 ms, not blended, not disposed.
+constexpr uint32_t FrameHeaderSize = 16;
+Bytes FrameHeader(int width, int height) {
+  Bytes header;
+  AppendLittleEndian(&header, 0, 3);  // x / 2
+  AppendLittleEndian(&header, 0, 3);  // y / 2
+  AppendLittleEndian(&header, static_cast<uint32_t>(width - 1), 3);
+  AppendLittleEndian(&header, static_cast<uint32_t>(height - 1), 3);
+  AppendLittleEndian(&header, 100, 3);
+  header.push_back(0x02);
+  return header;
+}
+
+// A file's size and the bytes placed in it; zeros elsewhere.
+struct Layout {
+  uint64_t size;
+  std::vector<Placed> pieces;
+};
+
+// An animation of `frames` frames of the same image chunks (the ALPH and
+// VP8 chunks of a lossy still): the first frame whole, and of every later
+// one its ANMF chunk's first `kept` bytes, the rest of it zeros (all of it
+// where it is shorter).
+Layout AnimationLayout(const Bytes& image_chunks, bool alpha, int width, int height, int frames,
+                       size_t kept) {
+  const Bytes frame = Chunk("ANMF", Join({FrameHeader(width, height), image_chunks}));
+  constexpr uint8_t AnimationFlag = 0x02, AlphaFlag = 0x10;
+  const Bytes ahead =  // background 0, looping forever
+      Join({Vp8x(alpha ? AnimationFlag | AlphaFlag : AnimationFlag, width, height),
+            Chunk("ANIM", Bytes(AnimPayloadSize, 0))});
+  const uint64_t size = FramesAt + static_cast<uint64_t>(frames) * frame.size();
+  if (size - ChunkHeaderSize > UINT32_MAX) throw std::runtime_error("an animation over 4 GiB");
+  Bytes head = Join({RiffHeader(static_cast<uint32_t>(size - ChunkHeaderSize)), ahead});
+  if (kept >= frame.size()) {  // every frame whole: one piece
+    for (int at = 0; at < frames; ++at) head.insert(head.end(), frame.begin(), frame.end());
+    return {size, {{0, std::move(head)}}};
+  }
+  head.insert(head.end(), frame.begin(), frame.end());
+  Layout layout{size, {{0, std::move(head)}}};
+  const Bytes later(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(kept));
+  for (int at = 1; at < frames; ++at) {
+    layout.pieces.push_back({FramesAt + at * frame.size(), later});
+  }
+  return layout;
+}
+
+// Whether libwebp's demuxer takes the whole file as the animation expected
+// and decodes its first frame at the canvas's size.
+bool IsSound(const BenchAnimation& animation) {
+  try {
+    const MappedFile file(animation.path);
+    const WebPData data = {file.data(), static_cast<size_t>(file.size())};
+    WebPDemuxer* demuxer = WebPDemux(&data);
+    WebPIterator frame;
+    bool sound =
+        demuxer != nullptr && file.size() == animation.size &&
+        (WebPDemuxGetI(demuxer, WEBP_FF_FORMAT_FLAGS) & ANIMATION_FLAG) != 0 &&
+        WebPDemuxGetI(demuxer, WEBP_FF_FRAME_COUNT) == static_cast<uint32_t>(animation.frames) &&
+        WebPDemuxGetFrame(demuxer, 1, &frame);
+    if (sound) {
+      int width = 0, height = 0;
+      uint8_t* pixels = WebPDecodeBGRA(frame.fragment.bytes, frame.fragment.size, &width, &height);
+      sound = pixels != nullptr && width == animation.width && height == animation.height;
+      WebPFree(pixels);
+      WebPDemuxReleaseIterator(&frame);
+    }
+    WebPDemuxDelete(demuxer);
+    return sound;
+  } catch (const std::runtime_error&) {
+    return false;  // not there, or not mapped
+  }
+}
+
+// The cached animation if it is this layout's and libwebp takes it, else the
+// layout written beside it first and renamed.
+BenchAnimation CachedAnimation(const std::string& folder, const std::string& name,
+                               const Layout& layout, int frames, int width, int height) {
+  const std::string path =
+      folder + "/" + name + "-" + std::to_string(AnimationGeneration) + ".webp";
+  const BenchAnimation animation{name, path, layout.size, frames, width, height};
+  if (IsSound(animation)) return animation;
+  fprintf(stderr, "writing %s into %s\n", name.c_str(), animation.path.c_str());
+  std::filesystem::create_directories(folder);
+  const std::string partial = animation.path + ".partial";
+  if (!WriteLaidOut(partial, layout.size, layout.pieces)) {
+    throw std::runtime_error("cannot write " + partial);
+  }
+  std::filesystem::rename(partial, animation.path);
+  if (!IsSound(animation)) throw std::runtime_error("libwebp refuses " + animation.path);
+  return animation;
+}
+
+// The image chunks of a lossy still file: its ALPH chunk, if any, and its
+// VP8 chunk.
+Bytes ImageChunks(const Bytes& still, bool alpha) {
+  return alpha ? Join({ChunkOf(still, "ALPH"), ChunkOf(still, "VP8 ")}) : ChunkOf(still, "VP8 ");
+}
+
 }  // namespace
+
+std::vector<BenchAnimation> LoadBenchAnimations(const std::string& cache_folder) {
+  // The layouts are made on every run, each frame encoded, and a cached file
+  // is kept only where its size is theirs.
+  const Bytes large =
+      ImageChunks(EncodeLossy(MakePhotoLike(640, 480, false, HeavyGrainDetail), 100), false);
+  // As many frames as 256 MiB holds, each an ANMF chunk of the frame header
+  // and the VP8 chunk; of each later frame, the headers and the 10 bytes the
+  // demuxer reads of a lossy bitstream (its frame tag and key-frame header).
+  const uint64_t large_frame = ChunkHeaderSize + FrameHeaderSize + large.size();
+  const int large_frames = static_cast<int>(((uint64_t{256} << 20) - FramesAt) / large_frame);
+  constexpr size_t Kept = ChunkHeaderSize + FrameHeaderSize + ChunkHeaderSize + 10;
+  const Bytes alpha = ImageChunks(EncodeLossy(MakePhotoLike(1280, 960, true)), true);
+  constexpr int AlphaFrames = 300;
+  const Bytes tiny = ImageChunks(EncodeLossy(MakePhotoLike(1, 1, false)), false);
+  constexpr int TinyFrames = 100000;
+  return {
+      CachedAnimation(cache_folder, "lossy_256mib",
+                      AnimationLayout(large, false, 640, 480, large_frames, Kept), large_frames,
+                      640, 480),
+      CachedAnimation(cache_folder, "alpha_45mb",
+                      AnimationLayout(alpha, true, 1280, 960, AlphaFrames, SIZE_MAX), AlphaFrames,
+                      1280, 960),
+      CachedAnimation(cache_folder, "frames_100k_1x1",
+                      AnimationLayout(tiny, false, 1, 1, TinyFrames, SIZE_MAX), TinyFrames, 1, 1),
+  };
+}
 
 std::vector<BenchPicture> LoadBenchPictures(const std::string& cache_folder) {
   constexpr int Width = 4000, Height = 3000;

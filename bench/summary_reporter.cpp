@@ -100,7 +100,8 @@ void SummaryReporter::PrintOtherEntries() const {
     if (kind == bench_kind::Bare || kind == bench_kind::FromMemory ||
         kind == bench_kind::FromFile || kind == bench_kind::Paired ||
         kind == bench_kind::InfoPaired || kind == bench_kind::PicturePaired ||
-        kind == bench_kind::Throttled) {
+        kind == bench_kind::Throttled || kind == bench_kind::Animation ||
+        kind == bench_kind::ThrottledAnimation) {
       continue;
     }
     char line[256];
@@ -205,4 +206,30 @@ void SummaryReporter::Finalize() {
                  {"waited", bench_counter::ThrottledWaitedMilliseconds, "%.1f", 7},
                  {"overrun", bench_counter::ThrottledOverrunMicroseconds, "%.0f", 8}});
   PrintPeaks();
+  PrintCounters("\nGetPictureW on an animation from its file and from memory (the file mapped),"
+                " in turn, from the page cache (real time, ms per load; of one more load each:"
+                " the MiB its reads delivered, its read and lseek calls, the peak heap in MiB)\n",
+                bench_kind::Animation, "animation", 18,
+                {{"file", bench_counter::AnimationFileMilliseconds, "%.2f", 9},
+                 {"memory", bench_counter::AnimationMemoryMilliseconds, "%.2f", 9},
+                 {"file/memory", bench_counter::AnimationFilePerMemory, "%.3f", 12},
+                 {"read MiB", bench_counter::AnimationReadMebibytes, "%.3f", 10},
+                 {"reads", bench_counter::AnimationReads, "%.0f", 7},
+                 {"moves", bench_counter::AnimationMoves, "%.0f", 7},
+                 {"held MiB", bench_counter::AnimationFileHeldMebibytes, "%.3f", 10},
+                 {"memory held", bench_counter::AnimationMemoryHeldMebibytes, "%.3f", 12}});
+  PrintCounters("\nGetPictureW on an animation from its file on a medium that pays for each move"
+                " (real time, ms per load; whole file: the time to stream it all at the rate;"
+                " move: one move's cost; per load: the MiB its reads delivered, its read and lseek"
+                " calls, the device's moves, the reads that waited and the ms they waited)\n",
+                bench_kind::ThrottledAnimation, "animation/medium/MB per s", 30,
+                {{"file", bench_counter::MovingFileMilliseconds, "%.1f", 9},
+                 {"whole file", bench_counter::MovingStreamedMilliseconds, "%.1f", 11},
+                 {"move", bench_counter::MovingMoveMilliseconds, "%.2f", 6},
+                 {"read MiB", bench_counter::MovingReadMebibytes, "%.3f", 10},
+                 {"reads", bench_counter::MovingReads, "%.0f", 7},
+                 {"moves", bench_counter::MovingMoves, "%.0f", 7},
+                 {"dev moves", bench_counter::MovingDeviceMoves, "%.0f", 10},
+                 {"waits", bench_counter::MovingWaits, "%.0f", 7},
+                 {"waited", bench_counter::MovingWaitedMilliseconds, "%.1f", 9}});
 }

@@ -25,6 +25,12 @@ constexpr const char* PicturePaired = "paired_picture";
 // A load from a file read at a throttled rate, the load from memory and the
 // throttled read alone, in turn: "throttled/<picture>/<medium>/<MB/s>".
 constexpr const char* Throttled = "throttled";
+// GetPictureW on an animation from its file and from memory, in turn:
+// "animation/<animation>".
+constexpr const char* Animation = "animation";
+// The load from the file read on a medium that pays for each move, at a
+// rate: "throttled_animation/<animation>/<medium>/<MB/s>".
+constexpr const char* ThrottledAnimation = "throttled_animation";
 }  // namespace bench_kind
 
 namespace bench_counter {
@@ -61,6 +67,30 @@ constexpr const char* ThrottledReads = "reads";
 constexpr const char* ThrottledWaits = "waits";
 constexpr const char* ThrottledWaitedMilliseconds = "waited_ms";
 constexpr const char* ThrottledOverrunMicroseconds = "overrun_us";
+// Of the animation benchmark: ms per load from the file and from memory, and
+// their ratio; of one more load from the file, the MiB its reads delivered,
+// its read and lseek calls and its peak heap in MiB, and the memory load's.
+constexpr const char* AnimationFileMilliseconds = "file_ms";
+constexpr const char* AnimationMemoryMilliseconds = "memory_ms";
+constexpr const char* AnimationFilePerMemory = "file/memory";
+constexpr const char* AnimationReadMebibytes = "read_MiB";
+constexpr const char* AnimationReads = "reads";
+constexpr const char* AnimationMoves = "moves";
+constexpr const char* AnimationFileHeldMebibytes = "held_MiB";
+constexpr const char* AnimationMemoryHeldMebibytes = "memory_held_MiB";
+// Of the throttled animation benchmark: ms per load; the ms the device takes
+// to stream the whole file at its rate, and one move's; per load, the MiB its
+// reads delivered, its read and lseek calls, how often the device moved, and
+// the reads that waited and how long.
+constexpr const char* MovingFileMilliseconds = "file_ms";
+constexpr const char* MovingStreamedMilliseconds = "whole_file_ms";
+constexpr const char* MovingMoveMilliseconds = "move_ms";
+constexpr const char* MovingReadMebibytes = "read_MiB";
+constexpr const char* MovingReads = "reads";
+constexpr const char* MovingMoves = "moves";
+constexpr const char* MovingDeviceMoves = "device_moves";
+constexpr const char* MovingWaits = "waits";
+constexpr const char* MovingWaitedMilliseconds = "waited_ms";
 }  // namespace bench_counter
 
 class SummaryReporter : public benchmark::ConsoleReporter {

@@ -81,19 +81,25 @@ size_t BitmapSizeOf(const Bytes& bytes) {
   return pixels == nullptr ? 0 : stride * height;
 }
 
-// A picture load through the plug-in, its handles released as the host does.
-bool PluginLoad(const PluginEntries& plugin, const Subject& subject, bool from_file) {
+// A picture load through the plug-in, from the file at a path (length 0,
+// FileFlag) or from bytes in memory (their length, MemoryFlag), its handles
+// released as the host does.
+bool PictureLoad(const PluginEntries& plugin, const char16_t* source, int32_t length,
+                 int32_t flags) {
   HLOCAL header = nullptr, bits = nullptr;
-  const int32_t result =
-      from_file
-          ? plugin.GetPictureW(subject.wide_path.c_str(), 0, FileFlag, &header, &bits, nullptr, 0)
-          : plugin.GetPictureW(reinterpret_cast<const char16_t*>(subject.picture.bytes.data()),
-                               static_cast<int32_t>(subject.picture.bytes.size()), MemoryFlag,
-                               &header, &bits, nullptr, 0);
-  if (result != Success) return false;
+  if (plugin.GetPictureW(source, length, flags, &header, &bits, nullptr, 0) != Success) {
+    return false;
+  }
   ReleaseHostHandle(header);
   ReleaseHostHandle(bits);
   return true;
+}
+
+bool PluginLoad(const PluginEntries& plugin, const Subject& subject, bool from_file) {
+  return from_file
+             ? PictureLoad(plugin, subject.wide_path.c_str(), 0, FileFlag)
+             : PictureLoad(plugin, reinterpret_cast<const char16_t*>(subject.picture.bytes.data()),
+                           static_cast<int32_t>(subject.picture.bytes.size()), MemoryFlag);
 }
 
 // The most heap one load holds beyond what was in use before it.
@@ -425,6 +431,141 @@ Subject StillBehindAGibibyte(const std::string& folder, const Subject& small) {
                         {{0, head}, {size - image.size(), image}}, small.bitmap_size);
 }
 
+// An animation as its rows load it: from its file, and from memory, the
+// file mapped so that the memory load holds no heap for its bytes.
+struct AnimationSubject {
+  BenchAnimation animation;
+  std::u16string wide_path;
+  MappedFile mapped;
+};
+
+bool AnimationLoad(const PluginEntries& plugin, const AnimationSubject& subject, bool from_file) {
+  return from_file ? PictureLoad(plugin, subject.wide_path.c_str(), 0, FileFlag)
+                   : PictureLoad(plugin, reinterpret_cast<const char16_t*>(subject.mapped.data()),
+                                 static_cast<int32_t>(subject.mapped.size()), MemoryFlag);
+}
+
+// What one load read and held: the bytes its reads delivered, its read and
+// lseek calls, and the most heap it held beyond what was in use before it.
+struct LoadCounts {
+  unsigned long long bytes_read;
+  unsigned long long reads;
+  unsigned long long moves;
+  size_t peak;
+};
+
+template <typename Load>
+bool CountLoad(const Load& load, LoadCounts* counts) {
+  const unsigned long long bytes = BytesRead(), reads = ReadCalls(), moves = PositionCalls();
+  bool loaded = false;
+  counts->peak = PeakOf([&] { loaded = load(); });
+  counts->bytes_read = BytesRead() - bytes;
+  counts->reads = ReadCalls() - reads;
+  counts->moves = PositionCalls() - moves;
+  return loaded;
+}
+
+constexpr double MiB = 1 << 20;
+
+// The load from the file and the load from memory in turn, from the page
+// cache: their times, and what one more load of each reads and holds.
+void MeasureAnimation(benchmark::State& state, const PluginEntries& plugin,
+                      const AnimationSubject& subject) {
+  double seconds[2];  // from the file, from memory
+  const auto load = [&](int which) { return AnimationLoad(plugin, subject, which == 0); };
+  if (!TimeInTurn(state, load, seconds)) return;
+  LoadCounts file, memory;
+  if (!CountLoad([&] { return load(0); }, &file) || !CountLoad([&] { return load(1); }, &memory)) {
+    state.SkipWithError("a counted load failed");
+    return;
+  }
+  const double loads = static_cast<double>(state.iterations());
+  state.counters[bench_counter::AnimationFileMilliseconds] = seconds[0] * 1e3 / loads;
+  state.counters[bench_counter::AnimationMemoryMilliseconds] = seconds[1] * 1e3 / loads;
+  state.counters[bench_counter::AnimationFilePerMemory] = seconds[0] / seconds[1];
+  state.counters[bench_counter::AnimationReadMebibytes] =
+      static_cast<double>(file.bytes_read) / MiB;
+  state.counters[bench_counter::AnimationReads] = static_cast<double>(file.reads);
+  state.counters[bench_counter::AnimationMoves] = static_cast<double>(file.moves);
+  state.counters[bench_counter::AnimationFileHeldMebibytes] = static_cast<double>(file.peak) / MiB;
+  state.counters[bench_counter::AnimationMemoryHeldMebibytes] =
+      static_cast<double>(memory.peak) / MiB;
+}
+
+// A medium that moves: a disk, whose move costs what streaming 1 MB does at
+// its rate (9.1 ms at 110 MB/s, 50 ms at 20 MB/s), so that a gap shorter than
+// 1 MB is cheaper read than moved over; a network share, whose move costs a
+// request's round trip, 0.5 ms, whatever the rate. Both read ahead by twice
+// the last read.
+struct MovingMedium {
+  const char* name;
+  double move_bytes;    // streamed in the time of one move
+  double move_seconds;  // and a fixed part
+};
+constexpr MovingMedium MovingMedia[] = {{"disk", 1e6, 0}, {"share", 0, 0.5e-3}};
+
+// The load from the file read on the moving medium at the rate: its time,
+// reads and moves, the device's moves and its waits.
+void MeasureThrottledAnimation(benchmark::State& state, const PluginEntries& plugin,
+                               const AnimationSubject& subject, const MovingMedium& medium,
+                               double megabytes_per_second) {
+  const double rate = megabytes_per_second * 1e6;
+  const double move_seconds = medium.move_bytes / rate + medium.move_seconds;
+  double seconds[1];
+  ThrottledReads reads = {};
+  LoadCounts counts = {};
+  const auto load = [&](int) {
+    LoadCounts these;
+    ThrottleMovingReads(rate, move_seconds);
+    const ThrottledReads before = ThrottledReadsSoFar();
+    const bool done = CountLoad([&] { return AnimationLoad(plugin, subject, true); }, &these);
+    const ThrottledReads after = ThrottledReadsSoFar();
+    ThrottleReads(0, ReadAheadUnbounded);
+    counts.bytes_read += these.bytes_read;
+    counts.reads += these.reads;
+    counts.moves += these.moves;
+    reads.device_moves += after.device_moves - before.device_moves;
+    reads.waits += after.waits - before.waits;
+    reads.waited_seconds += after.waited_seconds - before.waited_seconds;
+    return done;
+  };
+  if (!TimeInTurn(state, load, seconds)) return;
+  const double loads = static_cast<double>(state.iterations());
+  state.counters[bench_counter::MovingFileMilliseconds] = seconds[0] * 1e3 / loads;
+  state.counters[bench_counter::MovingStreamedMilliseconds] =
+      static_cast<double>(subject.animation.size) / rate * 1e3;
+  state.counters[bench_counter::MovingMoveMilliseconds] = move_seconds * 1e3;
+  state.counters[bench_counter::MovingReadMebibytes] =
+      static_cast<double>(counts.bytes_read) / MiB / loads;
+  state.counters[bench_counter::MovingReads] = static_cast<double>(counts.reads) / loads;
+  state.counters[bench_counter::MovingMoves] = static_cast<double>(counts.moves) / loads;
+  state.counters[bench_counter::MovingDeviceMoves] =
+      static_cast<double>(reads.device_moves) / loads;
+  state.counters[bench_counter::MovingWaits] = static_cast<double>(reads.waits) / loads;
+  state.counters[bench_counter::MovingWaitedMilliseconds] = reads.waited_seconds * 1e3 / loads;
+}
+
+// Each animation from the page cache, then on both moving media at a slow
+// card's and a gigabit share's rates; a load of the 256 MiB one takes 13 s at
+// 20 MB/s while it reads the whole file, so each throttled row makes one load
+// a repetition.
+void RegisterAnimations(const PluginEntries& plugin, const AnimationSubject& subject) {
+  const std::string& name = subject.animation.name;
+  Register(
+      std::string(bench_kind::Animation) + "/" + name,
+      [&plugin, &subject](benchmark::State& state) { MeasureAnimation(state, plugin, subject); });
+  for (const MovingMedium& medium : MovingMedia) {
+    for (const int megabytes_per_second : {20, 110}) {
+      Register(std::string(bench_kind::ThrottledAnimation) + "/" + name + "/" + medium.name + "/" +
+                   std::to_string(megabytes_per_second),
+               [&plugin, &subject, &medium, megabytes_per_second](benchmark::State& state) {
+                 MeasureThrottledAnimation(state, plugin, subject, medium, megabytes_per_second);
+               })
+          ->Iterations(1);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -458,6 +599,14 @@ int main(int argc, char** argv) {
   const Subject behind = StillBehindAGibibyte(WEBP_BENCH_PICTURES, small);
   RegisterPicturePaired(library.entries(), behind, small);
   RegisterDetection(library.entries(), small.picture.bytes);
+  std::vector<std::unique_ptr<AnimationSubject>> animations;
+  for (BenchAnimation& animation : LoadBenchAnimations(WEBP_BENCH_PICTURES)) {
+    const std::u16string wide_path = Utf16(animation.path);
+    const std::string path = animation.path;
+    animations.push_back(std::unique_ptr<AnimationSubject>(
+        new AnimationSubject{std::move(animation), wide_path, MappedFile(path)}));
+  }
+  for (const auto& animation : animations) RegisterAnimations(library.entries(), *animation);
 
   SummaryReporter reporter(isatty(STDOUT_FILENO) ? SummaryReporter::OO_ColorTabular
                                                  : SummaryReporter::OO_Tabular);
