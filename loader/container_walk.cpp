@@ -239,3 +239,153 @@ bool FindPictureSpan(const ContainerLayout& layout, uint32_t size, PictureSpan* 
   }
   return false;
 }
+
+AnimationWalk::AnimationWalk(ContainerBytes* bytes, uint64_t riff_end)
+    : bytes_(bytes), end_(static_cast<uint32_t>(riff_end)), at_(ChunksAfterVp8xAt) {}
+
+// As WebPDemuxInternal, ParseVP8X and ParseVP8XChunks go, with the checks of
+// IsValidExtendedFormat made as each frame is met.
+WalkEnd AnimationWalk::ToFirstFrame(FirstFrame* frame) {
+  // The VP8X chunk within the RIFF chunk, and a chunk header behind it.
+  if (end_ < ChunksAfterVp8xAt + ChunkHeaderSize) return WalkEnd::Refused;
+  const uint8_t* vp8x = bytes_->Look(RiffHeaderSize + ChunkHeaderSize, Vp8xPayloadSize);
+  if (vp8x == nullptr) return WalkEnd::Stopped;
+  if ((vp8x[0] & ~KnownFlags) != 0) return WalkEnd::Refused;
+  canvas_width_ = 1 + static_cast<int>(Le24(vp8x + 4));
+  canvas_height_ = 1 + static_cast<int>(Le24(vp8x + 7));
+  while (frames_ == 0 && at_ != end_) {
+    const WalkEnd chunk = Chunk();
+    if (chunk != WalkEnd::Accepted) return chunk;
+  }
+  if (frames_ == 0) return WalkEnd::Refused;  // an animation of no frame
+  *frame = first_;
+  return WalkEnd::Accepted;
+}
+
+WalkEnd AnimationWalk::ToEnd() {
+  while (at_ != end_) {
+    const WalkEnd chunk = Chunk();
+    if (chunk != WalkEnd::Accepted) return chunk;
+  }
+  return WalkEnd::Accepted;
+}
+
+// One chunk after the VP8X chunk, and behind it the RIFF chunk's end or
+// room for another chunk header. An image or alpha chunk outside a frame, a
+// second VP8X chunk, a frame ahead of ANIM or an ANIM chunk too short for
+// its payload is refused; any other chunk is stepped over.
+WalkEnd AnimationWalk::Chunk() {
+  const uint8_t* header = bytes_->Look(at_, ChunkHeaderSize);
+  if (header == nullptr) return WalkEnd::Stopped;
+  const uint32_t tag = Le32(header);
+  const uint32_t payload = PayloadSize(header);
+  if (payload > MaxChunkPayload) return WalkEnd::Refused;
+  const uint32_t padded = payload + (payload & 1);
+  at_ += ChunkHeaderSize;
+  if (padded > end_ - at_) return WalkEnd::Refused;
+  if (tag == static_cast<uint32_t>(ChunkTag::Vp8x) || tag == static_cast<uint32_t>(ChunkTag::Alph) ||
+      IsImageChunk(header)) {
+    return WalkEnd::Refused;
+  }
+  if (tag == static_cast<uint32_t>(ChunkTag::Anmf)) {
+    if (!anim_met_) return WalkEnd::Refused;
+    const WalkEnd frame = Frame(padded);
+    if (frame != WalkEnd::Accepted) return frame;
+  } else {
+    if (tag == static_cast<uint32_t>(ChunkTag::Anim)) {
+      if (padded < AnimPayloadSize) return WalkEnd::Refused;
+      anim_met_ = true;
+    }
+    at_ += padded;
+  }
+  if (at_ != end_ && end_ - at_ < ChunkHeaderSize) return WalkEnd::Refused;
+  return WalkEnd::Accepted;
+}
+
+// An ANMF chunk of frame_chunk_size bytes on disk, from its frame header on,
+// as ParseAnimationFrame reads it: its frame header, then its own chunks.
+// Where it holds none, no frame is stored; the chunks that follow its own,
+// inside it or not, are read as the RIFF chunk's own.
+WalkEnd AnimationWalk::Frame(uint32_t frame_chunk_size) {
+  if (FrameHeaderSize > end_ - at_ || frame_chunk_size < FrameHeaderSize) return WalkEnd::Refused;
+  const uint8_t* header = bytes_->Look(at_, FrameHeaderSize);
+  if (header == nullptr) return WalkEnd::Stopped;
+  const auto x = static_cast<int>(2 * Le24(header));
+  const auto y = static_cast<int>(2 * Le24(header + 3));
+  const uint64_t width = 1 + uint64_t{Le24(header + 6)};
+  const uint64_t height = 1 + uint64_t{Le24(header + 9)};
+  if (width * height >= MaxImageArea) return WalkEnd::Refused;
+  at_ += FrameHeaderSize;
+  const uint32_t own_at = at_;
+  const uint32_t frame_payload = frame_chunk_size - FrameHeaderSize;
+  FirstFrame frame;
+  bool stored = false;
+  const WalkEnd chunks = FrameChunks(frame_payload, &frame, &stored);
+  if (chunks != WalkEnd::Accepted) return chunks;
+  if (at_ - own_at > frame_payload) return WalkEnd::Refused;  // its chunks run past it
+  if (!stored) return WalkEnd::Accepted;
+  // A frame stored without its image is refused, by the next frame's
+  // AddFrame or by the file's validation; so is one whose alpha follows its
+  // image, or that lies outside the canvas.
+  const StillChunks& own = frame.chunks;
+  if (own.image_size() == 0) return WalkEnd::Refused;
+  if (own.alpha_size() != 0 && own.alpha_at > own.image_at) return WalkEnd::Refused;
+  if (x + frame.features.width > canvas_width_ || y + frame.features.height > canvas_height_) {
+    return WalkEnd::Refused;
+  }
+  if (++frames_ == 1) first_ = frame;
+  return WalkEnd::Accepted;
+}
+
+// A frame's own chunks, as StoreFrame takes them: its first ALPH chunk and
+// its first image chunk, in either order (a lossless image after an ALPH
+// chunk is refused), each whole within the RIFF chunk and the image's
+// header read by libwebp; the first other chunk ends them and is left for
+// the RIFF chunk's walk. *stored: the frame has an ALPH or image chunk.
+WalkEnd AnimationWalk::FrameChunks(uint32_t frame_payload, FirstFrame* frame, bool* stored) {
+  if (end_ - at_ < ChunkHeaderSize || end_ - at_ < frame_payload) return WalkEnd::Refused;
+  bool alpha = false;
+  bool image = false;
+  for (;;) {
+    const uint32_t chunk_at = at_;
+    const uint8_t* chunk =
+        bytes_->Look(at_, std::min(end_ - at_, ChunkHeaderSize + Vp8FrameHeaderSize));
+    if (chunk == nullptr) return WalkEnd::Stopped;
+    const uint32_t payload = PayloadSize(chunk);
+    if (payload > MaxChunkPayload) return WalkEnd::Refused;
+    const uint32_t padded = payload + (payload & 1);
+    if (padded > end_ - at_ - ChunkHeaderSize) return WalkEnd::Refused;
+    const bool lossless = HasTag(chunk, ChunkTag::Vp8l);
+    if (lossless && alpha) return WalkEnd::Refused;  // its alpha is its own
+    if (HasTag(chunk, ChunkTag::Alph) && !alpha) {
+      alpha = true;
+      frame->chunks.alpha_at = chunk_at;
+      frame->chunks.alpha_end = uint64_t{chunk_at} + ChunkHeaderSize + padded;
+      frame->features.has_alpha = 1;
+    } else if (IsImageChunk(chunk) && !image) {
+      // libwebp reads the frame header from the chunk's bytes, its pad
+      // byte among them, as it reads a still's.
+      const uint32_t header = lossless ? Vp8lFrameHeaderSize : Vp8FrameHeaderSize;
+      if (padded < header) return WalkEnd::Refused;
+      const FrameHead frame_head = MakeFrameHead(lossless, payload, chunk + ChunkHeaderSize);
+      WebPBitstreamFeatures features;
+      if (WebPGetFeatures(frame_head.bytes, frame_head.size, &features) != VP8_STATUS_OK) {
+        return WalkEnd::Refused;
+      }
+      image = true;
+      frame->chunks.image_at = chunk_at;
+      frame->chunks.image_end = uint64_t{chunk_at} + ChunkHeaderSize + padded;
+      frame->features.width = features.width;
+      frame->features.height = features.height;
+      frame->features.has_alpha |= features.has_alpha;
+      frame->features.format = lossless ? LosslessFormat : LossyFormat;
+      frame->headers_at = chunk_at + HeadersReadableAt(frame_head.bytes, 0);
+    } else {
+      return WalkEnd::Accepted;  // at_ stays at the chunk's header
+    }
+    *stored = true;
+    at_ += ChunkHeaderSize + padded;
+    if (at_ == end_) return WalkEnd::Accepted;
+    if (end_ - at_ < ChunkHeaderSize) return WalkEnd::Refused;
+  }
+}

@@ -62,7 +62,9 @@ struct StillChunks {
   uint64_t alpha_at = 0;   // the ALPH chunk's header; alpha_end == alpha_at: none
   uint64_t alpha_end = 0;  // its pad byte counted
   uint64_t image_at = 0;   // the VP8 or VP8L chunk's header
-  uint64_t image_end = 0;  // as that header says, its pad byte not counted
+  // As that header says, its pad byte not counted for a still; counted for
+  // an animation's frame, which libwebp's demuxer hands over so.
+  uint64_t image_end = 0;
   uint64_t alpha_size() const { return alpha_end - alpha_at; }
   uint64_t image_size() const { return image_end - image_at; }
   // Where the own chunks start: the ALPH chunk's header, or the image chunk's.
@@ -122,3 +124,52 @@ WalkEnd WalkToFeatures(ContainerBytes* bytes, WebPBitstreamFeatures* features,
 // chunk's header lies within the bytes, Refused where they end first or a
 // chunk ahead of the image runs past them.
 WalkEnd WalkToImage(ContainerBytes* bytes, uint32_t at, StillChunks* chunks);
+
+// An animation's first frame as libwebp's demuxer gives it: its own chunks
+// (its ALPH chunk, if any, then its image chunk, side by side in its ANMF
+// chunk), the features libwebp decodes it with (its own size, alpha where it
+// has an ALPH chunk or its lossless bitstream says so, its format), and
+// where libwebp first reads its headers (HeadersReadableAt).
+struct FirstFrame {
+  StillChunks chunks;
+  WebPBitstreamFeatures features{};
+  uint64_t headers_at = 0;
+};
+
+// libwebp's demuxer's reading of an animation whose RIFF chunk, riff_end
+// bytes long, the bytes hold whole (WebPDemux on a complete file), followed
+// step by step through the headers it looks at: each chunk header after the
+// VP8X chunk, each ANMF chunk's frame header and the headers of the chunks
+// it holds, and the first bytes of each frame's bitstream; never a frame's
+// data. It checks what the demuxer checks, in file order, as it goes: the
+// sizes against the format's maximum and the RIFF end, ANIM ahead of the
+// frames, no image chunk outside a frame, each frame's chunks within its
+// ANMF chunk, an ALPH chunk ahead of a lossy image only, an image whose
+// header libwebp reads, within the canvas, and at least one frame.
+class AnimationWalk {
+ public:
+  AnimationWalk(ContainerBytes* bytes, uint64_t riff_end);
+
+  // Walks to the first frame and through its chunks: Accepted with *frame
+  // where the demuxer takes everything up to its end; Refused where it
+  // refuses the file there or before.
+  WalkEnd ToFirstFrame(FirstFrame* frame);
+  // Walks on to the RIFF chunk's end: Accepted where the demuxer takes the
+  // whole file.
+  WalkEnd ToEnd();
+
+ private:
+  WalkEnd Chunk();
+  WalkEnd Frame(uint32_t frame_chunk_size);
+  WalkEnd FrameChunks(uint32_t frame_payload, FirstFrame* frame, bool* found);
+
+  ContainerBytes* bytes_;
+  uint32_t end_;  // the RIFF chunk's end, which the walk reads no further than
+  uint32_t at_;   // where the next chunk header lies
+  bool started_ = false;
+  bool anim_met_ = false;
+  int canvas_width_ = 0;
+  int canvas_height_ = 0;
+  uint32_t frames_ = 0;
+  FirstFrame first_;
+};

@@ -51,6 +51,9 @@ constexpr int LossyFormat = 1;
 constexpr int LosslessFormat = 2;
 constexpr uint32_t AnimationFlag = 0x02;  // VP8X flags
 constexpr uint32_t AlphaFlag = 0x10;
+constexpr uint32_t KnownFlags = 0x3E;  // alpha, animation, colour profile, EXIF and XMP
+constexpr uint32_t AnimPayloadSize = 6;   // the background colour and the loop count
+constexpr uint32_t FrameHeaderSize = 16;  // an ANMF payload's start: place, size, duration, flags
 
 // A chunk's tag as the little-endian word its four characters make.
 constexpr uint32_t FourCc(const char (&tag)[5]) {

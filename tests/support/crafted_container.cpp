@@ -54,6 +54,19 @@ Bytes Chunk(const char* tag, const Bytes& payload) {
 
 Bytes ChunkHeader(const char* tag, uint32_t declared) { return ChunkClaiming(tag, declared, {}); }
 
+Bytes Anim() { return Chunk("ANIM", {0, 0, 0, 0, 0, 0}); }
+
+Bytes FramePayload(uint32_t x, uint32_t y, uint32_t width, uint32_t height, const Bytes& chunks) {
+  Bytes payload;
+  AppendLittleEndian(&payload, x / 2, 3);
+  AppendLittleEndian(&payload, y / 2, 3);
+  AppendLittleEndian(&payload, width - 1, 3);
+  AppendLittleEndian(&payload, height - 1, 3);
+  AppendLittleEndian(&payload, 100, 3);  // duration
+  payload.push_back(0x02);               // no blending, no disposal
+  return Join({payload, chunks});
+}
+
 Bytes RiffHeader(uint32_t declared) {
   Bytes header = {'R', 'I', 'F', 'F'};
   AppendLittleEndian(&header, declared, 4);

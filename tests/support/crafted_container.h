@@ -34,6 +34,13 @@ Bytes BareBitstream(Bytes lossy);
 // A VP8X chunk with these flags and canvas.
 Bytes Vp8x(uint8_t flags, uint32_t canvas_width, uint32_t canvas_height);
 
+// An ANIM chunk: a background colour and a loop count of 0, for ever.
+Bytes Anim();
+
+// An ANMF payload: the frame's place (even offsets) and size on the canvas,
+// a duration and its flags, then its chunks.
+Bytes FramePayload(uint32_t x, uint32_t y, uint32_t width, uint32_t height, const Bytes& chunks);
+
 // The offset of the first chunk with this tag in a file the encoder or
 // muxer made, its chunks walked from the RIFF header on; throws where there
 // is none.

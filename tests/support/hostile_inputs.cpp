@@ -14,20 +14,6 @@ namespace {
 constexpr uint32_t Largest24BitSide = (1u << 24) - 1;  // what a VP8X or ANMF size can say
 constexpr int LargestBitstreamSide = 16383;            // what a VP8 or VP8L header can say
 
-Bytes Anim() { return Chunk("ANIM", {0, 0, 0, 0, 0, 0}); }  // background, loop forever
-
-// An ANMF payload: the frame's place and size on the canvas, then its chunks.
-Bytes FramePayload(uint32_t x, uint32_t y, uint32_t width, uint32_t height, const Bytes& chunks) {
-  Bytes payload;
-  AppendLittleEndian(&payload, x / 2, 3);
-  AppendLittleEndian(&payload, y / 2, 3);
-  AppendLittleEndian(&payload, width - 1, 3);
-  AppendLittleEndian(&payload, height - 1, 3);
-  AppendLittleEndian(&payload, 100, 3);  // duration
-  payload.push_back(0x02);               // no blending, no disposal
-  return Join({payload, chunks});
-}
-
 // The image chunk of a still file in the simple format (its only chunk).
 Bytes ImageChunkOf(const Bytes& still) {
   if (still.size() < RiffHeaderSize + ChunkHeaderSize ||
