@@ -253,16 +253,23 @@ WalkEnd AnimationWalk::ToFirstFrame(FirstFrame* frame) {
   if ((vp8x[0] & ~KnownFlags) != 0) return WalkEnd::Refused;
   canvas_width_ = 1 + static_cast<int>(Le24(vp8x + 4));
   canvas_height_ = 1 + static_cast<int>(Le24(vp8x + 7));
-  while (frames_ == 0 && at_ != end_) {
+  while (!paused_ && at_ != end_) {
     const WalkEnd chunk = Chunk();
     if (chunk != WalkEnd::Accepted) return chunk;
   }
-  if (frames_ == 0) return WalkEnd::Refused;  // an animation of no frame
-  *frame = first_;
+  if (!paused_) return WalkEnd::Refused;  // an animation of no frame
+  *frame = open_.frame;
   return WalkEnd::Accepted;
 }
 
 WalkEnd AnimationWalk::ToEnd() {
+  if (paused_) {
+    paused_ = false;
+    bool more = false;
+    WalkEnd frame = FrameChunkEnded(&more);
+    if (frame == WalkEnd::Accepted && more) frame = FrameChunks();
+    if (frame != WalkEnd::Accepted) return frame;
+  }
   while (at_ != end_) {
     const WalkEnd chunk = Chunk();
     if (chunk != WalkEnd::Accepted) return chunk;
@@ -287,65 +294,49 @@ WalkEnd AnimationWalk::Chunk() {
       IsImageChunk(header)) {
     return WalkEnd::Refused;
   }
-  if (tag == static_cast<uint32_t>(ChunkTag::Anmf)) {
-    if (!anim_met_) return WalkEnd::Refused;
-    const WalkEnd frame = Frame(padded);
-    if (frame != WalkEnd::Accepted) return frame;
-  } else {
-    if (tag == static_cast<uint32_t>(ChunkTag::Anim)) {
-      if (padded < AnimPayloadSize) return WalkEnd::Refused;
-      anim_met_ = true;
-    }
-    at_ += padded;
+  if (tag == static_cast<uint32_t>(ChunkTag::Anmf)) return OpenFrame(padded);
+  if (tag == static_cast<uint32_t>(ChunkTag::Anim)) {
+    if (padded < AnimPayloadSize) return WalkEnd::Refused;
+    anim_met_ = true;
   }
-  if (at_ != end_ && end_ - at_ < ChunkHeaderSize) return WalkEnd::Refused;
-  return WalkEnd::Accepted;
+  at_ += padded;
+  return AfterChunk();
+}
+
+// Behind a chunk of the RIFF chunk's own: its end, or room for another
+// chunk header.
+WalkEnd AnimationWalk::AfterChunk() const {
+  return at_ != end_ && end_ - at_ < ChunkHeaderSize ? WalkEnd::Refused : WalkEnd::Accepted;
 }
 
 // An ANMF chunk of frame_chunk_size bytes on disk, from its frame header on,
 // as ParseAnimationFrame reads it: its frame header, then its own chunks.
-// Where it holds none, no frame is stored; the chunks that follow its own,
-// inside it or not, are read as the RIFF chunk's own.
-WalkEnd AnimationWalk::Frame(uint32_t frame_chunk_size) {
+WalkEnd AnimationWalk::OpenFrame(uint32_t frame_chunk_size) {
+  if (!anim_met_) return WalkEnd::Refused;
   if (FrameHeaderSize > end_ - at_ || frame_chunk_size < FrameHeaderSize) return WalkEnd::Refused;
   const uint8_t* header = bytes_->Look(at_, FrameHeaderSize);
   if (header == nullptr) return WalkEnd::Stopped;
-  const auto x = static_cast<int>(2 * Le24(header));
-  const auto y = static_cast<int>(2 * Le24(header + 3));
   const uint64_t width = 1 + uint64_t{Le24(header + 6)};
   const uint64_t height = 1 + uint64_t{Le24(header + 9)};
   if (width * height >= MaxImageArea) return WalkEnd::Refused;
+  open_ = Frame{};
+  open_.x = static_cast<int>(2 * Le24(header));
+  open_.y = static_cast<int>(2 * Le24(header + 3));
   at_ += FrameHeaderSize;
-  const uint32_t own_at = at_;
-  const uint32_t frame_payload = frame_chunk_size - FrameHeaderSize;
-  FirstFrame frame;
-  bool stored = false;
-  const WalkEnd chunks = FrameChunks(frame_payload, &frame, &stored);
-  if (chunks != WalkEnd::Accepted) return chunks;
-  if (at_ - own_at > frame_payload) return WalkEnd::Refused;  // its chunks run past it
-  if (!stored) return WalkEnd::Accepted;
-  // A frame stored without its image is refused, by the next frame's
-  // AddFrame or by the file's validation; so is one whose alpha follows its
-  // image, or that lies outside the canvas.
-  const StillChunks& own = frame.chunks;
-  if (own.image_size() == 0) return WalkEnd::Refused;
-  if (own.alpha_size() != 0 && own.alpha_at > own.image_at) return WalkEnd::Refused;
-  if (x + frame.features.width > canvas_width_ || y + frame.features.height > canvas_height_) {
-    return WalkEnd::Refused;
-  }
-  if (++frames_ == 1) first_ = frame;
-  return WalkEnd::Accepted;
+  open_.own_at = at_;
+  open_.payload = frame_chunk_size - FrameHeaderSize;
+  if (end_ - at_ < ChunkHeaderSize || end_ - at_ < open_.payload) return WalkEnd::Refused;
+  return FrameChunks();
 }
 
-// A frame's own chunks, as StoreFrame takes them: its first ALPH chunk and
-// its first image chunk, in either order (a lossless image after an ALPH
-// chunk is refused), each whole within the RIFF chunk and the image's
-// header read by libwebp; the first other chunk ends them and is left for
-// the RIFF chunk's walk. *stored: the frame has an ALPH or image chunk.
-WalkEnd AnimationWalk::FrameChunks(uint32_t frame_payload, FirstFrame* frame, bool* stored) {
-  if (end_ - at_ < ChunkHeaderSize || end_ - at_ < frame_payload) return WalkEnd::Refused;
-  bool alpha = false;
-  bool image = false;
+// The open frame's own chunks, as StoreFrame takes them: its first ALPH
+// chunk and its first image chunk, in either order (a lossless image after
+// an ALPH chunk is refused), each whole within the RIFF chunk and the
+// image's header read by libwebp; the first other chunk ends them and is
+// left for the RIFF chunk's walk. The walk pauses behind the first frame's
+// image chunk, before it looks further.
+WalkEnd AnimationWalk::FrameChunks() {
+  FirstFrame& frame = open_.frame;
   for (;;) {
     const uint32_t chunk_at = at_;
     const uint8_t* chunk =
@@ -356,13 +347,13 @@ WalkEnd AnimationWalk::FrameChunks(uint32_t frame_payload, FirstFrame* frame, bo
     const uint32_t padded = payload + (payload & 1);
     if (padded > end_ - at_ - ChunkHeaderSize) return WalkEnd::Refused;
     const bool lossless = HasTag(chunk, ChunkTag::Vp8l);
-    if (lossless && alpha) return WalkEnd::Refused;  // its alpha is its own
-    if (HasTag(chunk, ChunkTag::Alph) && !alpha) {
-      alpha = true;
-      frame->chunks.alpha_at = chunk_at;
-      frame->chunks.alpha_end = uint64_t{chunk_at} + ChunkHeaderSize + padded;
-      frame->features.has_alpha = 1;
-    } else if (IsImageChunk(chunk) && !image) {
+    if (lossless && open_.alpha) return WalkEnd::Refused;  // its alpha is its own
+    if (HasTag(chunk, ChunkTag::Alph) && !open_.alpha) {
+      open_.alpha = true;
+      frame.chunks.alpha_at = chunk_at;
+      frame.chunks.alpha_end = uint64_t{chunk_at} + ChunkHeaderSize + padded;
+      frame.features.has_alpha = 1;
+    } else if (IsImageChunk(chunk) && !open_.image) {
       // libwebp reads the frame header from the chunk's bytes, its pad
       // byte among them, as it reads a still's.
       const uint32_t header = lossless ? Vp8lFrameHeaderSize : Vp8FrameHeaderSize;
@@ -372,20 +363,60 @@ WalkEnd AnimationWalk::FrameChunks(uint32_t frame_payload, FirstFrame* frame, bo
       if (WebPGetFeatures(frame_head.bytes, frame_head.size, &features) != VP8_STATUS_OK) {
         return WalkEnd::Refused;
       }
-      image = true;
-      frame->chunks.image_at = chunk_at;
-      frame->chunks.image_end = uint64_t{chunk_at} + ChunkHeaderSize + padded;
-      frame->features.width = features.width;
-      frame->features.height = features.height;
-      frame->features.has_alpha |= features.has_alpha;
-      frame->features.format = lossless ? LosslessFormat : LossyFormat;
-      frame->headers_at = chunk_at + HeadersReadableAt(frame_head.bytes, 0);
+      open_.image = true;
+      frame.chunks.image_at = chunk_at;
+      frame.chunks.image_end = uint64_t{chunk_at} + ChunkHeaderSize + padded;
+      frame.features.width = features.width;
+      frame.features.height = features.height;
+      frame.features.has_alpha |= features.has_alpha;
+      frame.features.format = lossless ? LosslessFormat : LossyFormat;
+      frame.headers_at = chunk_at + HeadersReadableAt(frame_head.bytes, 0);
     } else {
-      return WalkEnd::Accepted;  // at_ stays at the chunk's header
+      return CloseFrame();  // at_ stays at the chunk's header
     }
-    *stored = true;
+    open_.stored = true;
     at_ += ChunkHeaderSize + padded;
-    if (at_ == end_) return WalkEnd::Accepted;
-    if (end_ - at_ < ChunkHeaderSize) return WalkEnd::Refused;
+    if (!first_met_ && open_.image) {
+      // What the first frame's chunks are is known: its place is checked
+      // now, the rest once the walk goes on.
+      if (!FrameFits()) return WalkEnd::Refused;
+      first_met_ = paused_ = true;
+      return WalkEnd::Accepted;
+    }
+    bool more = false;
+    const WalkEnd ended = FrameChunkEnded(&more);
+    if (ended != WalkEnd::Accepted || !more) return ended;
   }
+}
+
+// Behind one of the open frame's chunks: the RIFF chunk's end, which closes
+// the frame, or room for another chunk header (*more).
+WalkEnd AnimationWalk::FrameChunkEnded(bool* more) {
+  *more = false;
+  if (at_ == end_) return CloseFrame();
+  if (end_ - at_ < ChunkHeaderSize) return WalkEnd::Refused;
+  *more = true;
+  return WalkEnd::Accepted;
+}
+
+// The open frame's chunks lie within its ANMF chunk. A frame stored without
+// its image is refused, by the next frame's AddFrame or by the file's
+// validation; so is one whose alpha follows its image, or that lies outside
+// the canvas. Where it holds no chunk of its own, no frame is stored; the
+// chunks that follow its own, inside it or not, are read as the RIFF
+// chunk's own.
+WalkEnd AnimationWalk::CloseFrame() {
+  if (at_ - open_.own_at > open_.payload) return WalkEnd::Refused;  // its chunks run past it
+  if (open_.stored) {
+    if (!open_.image || !FrameFits()) return WalkEnd::Refused;
+    ++frames_;
+  }
+  return AfterChunk();
+}
+
+bool AnimationWalk::FrameFits() const {
+  const StillChunks& own = open_.frame.chunks;
+  if (own.alpha_size() != 0 && own.alpha_at > own.image_at) return false;
+  return open_.x + open_.frame.features.width <= canvas_width_ &&
+         open_.y + open_.frame.features.height <= canvas_height_;
 }

@@ -150,26 +150,44 @@ class AnimationWalk {
  public:
   AnimationWalk(ContainerBytes* bytes, uint64_t riff_end);
 
-  // Walks to the first frame and through its chunks: Accepted with *frame
-  // where the demuxer takes everything up to its end; Refused where it
-  // refuses the file there or before.
+  // Walks to the first frame's image chunk: Accepted with *frame where the
+  // demuxer takes everything up to it; Refused where it refuses the file
+  // there or before. It looks no further than that chunk's header and
+  // frame header, so that a load can read the frame before the walk goes on.
   WalkEnd ToFirstFrame(FirstFrame* frame);
-  // Walks on to the RIFF chunk's end: Accepted where the demuxer takes the
-  // whole file.
+  // Then walks on to the RIFF chunk's end: Accepted where the demuxer takes
+  // the whole file.
   WalkEnd ToEnd();
 
  private:
+  // An ANMF chunk whose own chunks are being read.
+  struct Frame {
+    uint32_t own_at = 0;   // where its own chunks start
+    uint32_t payload = 0;  // its payload's size, its frame header not counted
+    int x = 0;
+    int y = 0;
+    bool alpha = false;
+    bool image = false;
+    bool stored = false;  // it holds an ALPH or image chunk: the demuxer keeps it
+    FirstFrame frame;
+  };
+
   WalkEnd Chunk();
-  WalkEnd Frame(uint32_t frame_chunk_size);
-  WalkEnd FrameChunks(uint32_t frame_payload, FirstFrame* frame, bool* found);
+  WalkEnd AfterChunk() const;
+  WalkEnd OpenFrame(uint32_t frame_chunk_size);
+  WalkEnd FrameChunks();
+  WalkEnd FrameChunkEnded(bool* more);
+  WalkEnd CloseFrame();
+  bool FrameFits() const;
 
   ContainerBytes* bytes_;
   uint32_t end_;  // the RIFF chunk's end, which the walk reads no further than
-  uint32_t at_;   // where the next chunk header lies
-  bool started_ = false;
+  uint32_t at_;   // where the next header lies
   bool anim_met_ = false;
+  bool first_met_ = false;
+  bool paused_ = false;  // behind the first frame's image chunk
   int canvas_width_ = 0;
   int canvas_height_ = 0;
   uint32_t frames_ = 0;
-  FirstFrame first_;
+  Frame open_;
 };

@@ -55,15 +55,21 @@ const uint8_t* FileReader::LookAt(uint32_t offset, uint32_t count) {
   }
   looked_size_ = 0;
   uint32_t delivered = 0;
-  look_failure_ = MoveTo(offset);
-  if (look_failure_ == Success) look_failure_ = ReadHere(count, looked_, &delivered);
+  look_failure_ = ReadInto(offset, count, looked_, &delivered);
   if (look_failure_ != Success || delivered < count) return nullptr;
   looked_at_ = offset;
   looked_size_ = count;
   return looked_;
 }
 
-void FileReader::Gather(const FileRun* runs, size_t count) {
+ResultCode FileReader::ReadInto(uint32_t offset, uint32_t count, uint8_t* bytes,
+                                uint32_t* delivered) {
+  const ResultCode moved = MoveTo(offset);
+  return moved == Success ? ReadHere(count, bytes, delivered) : moved;
+}
+
+void FileReader::Gather(const FileRun* runs, size_t count, Then then) {
+  then_ = then;
   // The bytes held from the file's start, which the new runs, following
   // each other in the file, can only be moved toward the buffer's start.
   const uint32_t head_end = run_count_ == 0 || runs_[0].from != 0 ? 0 : std::min(held_, RunSize(0));
@@ -83,12 +89,12 @@ void FileReader::Gather(const FileRun* runs, size_t count) {
   run_count_ = count;
   held_ = kept;
   if (buffer_ != nullptr) memset(buffer_ + held_, 0, FileTailSize);
-  if (HoldsAll()) Close();
+  if (HoldsAll() && then_ == Then::Close) Close();
 }
 
 ResultCode FileReader::ReadOn(uint32_t total) {
   const ResultCode read = ReadRuns(total);
-  if (HoldsAll()) Close();
+  if (HoldsAll() && then_ == Then::Close) Close();
   return read;
 }
 
@@ -113,7 +119,6 @@ void FileReader::Close() {
   handle_ = INVALID_HANDLE_VALUE;
 }
 
-// The bytes at offset where the runs held hold all count of them.
 const uint8_t* FileReader::HeldAt(uint32_t offset, uint32_t count) const {
   uint32_t at = 0;
   for (size_t n = 0; n < run_count_; ++n) {
@@ -125,6 +130,17 @@ const uint8_t* FileReader::HeldAt(uint32_t offset, uint32_t count) const {
     at += RunSize(n);
   }
   return nullptr;
+}
+
+uint32_t FileReader::HeldFrom(uint32_t offset) const {
+  uint32_t at = 0;
+  for (size_t n = 0; n < run_count_; ++n) {
+    const FileRun& run = runs_[n];
+    const uint32_t held = std::min(RunSize(n), held_ > at ? held_ - at : 0);
+    if (offset >= run.from && offset < run.from + held) return run.from + held - offset;
+    at += RunSize(n);
+  }
+  return 0;
 }
 
 // The bytes of run n the file holds.
@@ -156,15 +172,21 @@ ResultCode FileReader::MoveTo(uint32_t offset) {
   if (offset == position_) return Success;
   LARGE_INTEGER position;
   position.QuadPart = offset;
+  moved_at_ = Ticks();
   if (SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN) == FALSE) return FileError;
   position_ = offset;
+  moved_ = true;
   return Success;
 }
 
-// One ReadFile of count bytes at the file's position into bytes.
+// One ReadFile of count bytes at the file's position into bytes, timed for
+// the gap plan.
 ResultCode FileReader::ReadHere(uint32_t count, uint8_t* bytes, uint32_t* delivered) {
   DWORD got = 0;
+  const int64_t started = moved_ ? moved_at_ : Ticks();
   if (!ReadFile(handle_, bytes, count, &got, nullptr)) return FileError;
+  gaps_.Read(got, Ticks() - started, moved_);
+  moved_ = false;
   const uint32_t at = position_;
   *delivered = got;
   position_ += got;

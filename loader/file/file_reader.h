@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "loader/container_walk.h"
+#include "loader/file/gap_plan.h"
 #include "loader/source_data.h"
 #include "protocol/host_types.h"
 
@@ -73,12 +74,27 @@ class FileReader final : public ContainerBytes {
   // where a read found the file shorter.
   ResultCode look_failure() const { return look_failure_; }
 
+  // Reads count bytes at offset into bytes, outside what is held;
+  // *delivered: how many the file had there. FileError when the move or the
+  // read fails.
+  ResultCode ReadInto(uint32_t offset, uint32_t count, uint8_t* bytes, uint32_t* delivered);
+  // The offset of the next byte a read delivers where it is not moved.
+  uint32_t position() const { return position_; }
+  // From now on the reads and moves are timed by clock (a steady clock's
+  // ticks; none: they take no time), for ReadThrough.
+  void TimeReads(int64_t (*clock)()) { clock_ = clock; }
+  // Whether the bytes between the position and the next header a load
+  // looks at are better read through than moved over, as this file's timed
+  // reads have found its medium.
+  bool ReadThrough(uint32_t gap) const { return gaps_.ReadThrough(gap); }
+
   // Holds the runs, at most MostRuns of them in file order, side by side at
   // the buffer's start: what the buffer holds of them from the file's start
-  // (the head) is kept, and ReadOn reads the rest. The file closes if they
-  // are all held.
+  // (the head) is kept, and ReadOn reads the rest. Where they are the last
+  // the load reads, the file closes once they are all held.
   static constexpr size_t MostRuns = 2;
-  void Gather(const FileRun* runs, size_t count);
+  enum class Then { Close, StayOpen };
+  void Gather(const FileRun* runs, size_t count, Then then = Then::Close);
   // Reads on through the runs, moving the file's position from one to the
   // next, until total bytes of them are held or all the file holds of them,
   // growing the buffer as the bytes come: its room doubles toward their
@@ -97,23 +113,34 @@ class FileReader final : public ContainerBytes {
   // Where in what is held the run's byte at file offset offset lies, or
   // will once it is read.
   uint32_t HeldOffsetOf(uint32_t offset) const;
+  // The bytes at offset where the runs held hold all count of them; null
+  // where they do not.
+  const uint8_t* HeldAt(uint32_t offset, uint32_t count) const;
+  // How many bytes the runs held hold from offset on, in one piece.
+  uint32_t HeldFrom(uint32_t offset) const;
   // Closes the file, the bytes held staying; nothing once closed.
   void Close();
 
  private:
   static const uint8_t* LookThrough(ContainerBytes* bytes, uint32_t offset, uint32_t count);
   const uint8_t* LookAt(uint32_t offset, uint32_t count);
-  const uint8_t* HeldAt(uint32_t offset, uint32_t count) const;
   uint32_t RunSize(size_t run) const;
   ResultCode MakeRoom(uint32_t needed);
   ResultCode MoveTo(uint32_t offset);
   ResultCode ReadHere(uint32_t count, uint8_t* bytes, uint32_t* delivered);
   ResultCode ReadRuns(uint32_t total);
 
+  int64_t Ticks() const { return clock_ == nullptr ? 0 : clock_(); }
+
   const Looks looks_;
+  int64_t (*clock_)() = nullptr;
+  GapPlan gaps_;
+  Then then_ = Then::StayOpen;  // until the load gathers the runs it reads last
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   uint32_t position_ = 0;  // the offset of the next byte a read delivers
   uint32_t furthest_ = 0;  // the furthest byte a read delivered
+  bool moved_ = false;     // since the last read, the position was moved
+  int64_t moved_at_ = 0;   // when
   FileRun runs_[MostRuns] = {};
   size_t run_count_ = 0;
   uint8_t* buffer_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "loader/decode/webp_decode.h"
 #include "loader/file/file_walk.h"
+#include "loader/file/header_skim.h"
 #include "loader/load_from_bytes.h"
 
 ResultCode PictureFromFile::Open(const char16_t* path) {
@@ -23,8 +24,14 @@ ResultCode PictureFromFile::Answer(HLOCAL* header_handle, HLOCAL* bits_handle) {
   if (gate != Success) return gate;
   PictureSpan span;
   if (!FindPictureSpan(layout, reader_.size(), &span)) return BrokenData;
-  if (layout.kind == ContainerLayout::Kind::Still) {
-    return AnswerStill(features, layout, header_handle, bits_handle);
+  switch (layout.kind) {
+    case ContainerLayout::Kind::Still:
+      return AnswerStill(features, layout, header_handle, bits_handle);
+    case ContainerLayout::Kind::Animation:
+      return AnswerAnimation(layout, header_handle, bits_handle);
+    case ContainerLayout::Kind::BareBitstream:
+    case ContainerLayout::Kind::CanvasWithoutImage:  // FindPictureSpan refuses it
+      break;
   }
   return AnswerWhole(span, header_handle, bits_handle);
 }
@@ -41,13 +48,52 @@ ResultCode PictureFromFile::AnswerWhole(const PictureSpan& span, HLOCAL* header_
 }
 
 // A still in a chunk of its own, decoded from its own chunks while they are
-// read; where the decode in pieces cannot answer, their whole decode does.
-// The ALPH chunk is read whole first; the image chunk's bytes come as it
-// decodes.
+// read.
 ResultCode PictureFromFile::AnswerStill(const WebPBitstreamFeatures& features,
                                         const ContainerLayout& layout, HLOCAL* header_handle,
                                         HLOCAL* bits_handle) {
-  const StillChunks& own = layout.still;
+  bool decoded = false;
+  const ResultCode read = ReadOwnChunks(layout.still, layout.headers_at, features, &decoded);
+  if (read != Success) return read;
+  return AnswerFromOwnChunks(decoded, layout, features, header_handle, bits_handle);
+}
+
+// An animation's first frame, from the headers of every frame, as libwebp's
+// demuxer reads them, and the first frame's own chunks, held whole as they
+// pass; the rest of each frame is stepped over, or read through and not
+// held where that costs less than a move. The frame is decoded once every
+// header is read, so that an animation the demuxer refuses costs no bitmap.
+ResultCode PictureFromFile::AnswerAnimation(const ContainerLayout& layout, HLOCAL* header_handle,
+                                            HLOCAL* bits_handle) {
+  const auto riff_end = static_cast<uint32_t>(layout.riff_end);
+  reader_.TimeReads(plan_.clock);  // which tell the skim whether to read through or move
+  HeaderSkim skim(&reader_, plan_, riff_end);
+  AnimationWalk walk(&skim, riff_end);
+  FirstFrame first;
+  WalkEnd walked = walk.ToFirstFrame(&first);
+  if (walked == WalkEnd::Accepted) {
+    const StillChunks& own = first.chunks;
+    const FileRun frame = {static_cast<uint32_t>(own.start()), static_cast<uint32_t>(own.image_end)};
+    const ResultCode kept = skim.KeepHeld(frame.to);
+    if (kept != Success) return kept;
+    reader_.Gather(&frame, 1, FileReader::Then::StayOpen);
+    const ResultCode read = reader_.ReadOn(reader_.bound());
+    if (read != Success) return read;
+    walked = walk.ToEnd();
+  }
+  if (skim.look_failure() != Success) return skim.look_failure();
+  // A file found shorter while it was read ends before its RIFF chunk.
+  if (walked != WalkEnd::Accepted) return BrokenData;
+  return AnswerFromOwnChunks(false, layout, first.features, header_handle, bits_handle);
+}
+
+// Gathers a still's own chunks, reads the ALPH chunk whole, and the image
+// chunk as the plan says: until libwebp has read its headers, then while it
+// decodes into the bitmap. *decoded: the rows are the whole decode's, or the
+// bitmap could not be had; else all of the chunks are read for the whole
+// decode.
+ResultCode PictureFromFile::ReadOwnChunks(const StillChunks& own, uint64_t headers_at,
+                                          const WebPBitstreamFeatures& features, bool* decoded) {
   const FileRun runs[] = {
       {static_cast<uint32_t>(own.alpha_at), static_cast<uint32_t>(own.alpha_end)},
       {static_cast<uint32_t>(own.image_at), static_cast<uint32_t>(own.image_end)}};
@@ -59,28 +105,33 @@ ResultCode PictureFromFile::AnswerStill(const WebPBitstreamFeatures& features,
   bool sound = false;
   const int64_t headers_started = Ticks();
   const uint32_t image_at = reader_.HeldOffsetOf(static_cast<uint32_t>(own.image_at));
-  read = ReadUntilHeadersRead(static_cast<uint32_t>(image_at + (layout.headers_at - own.image_at)),
+  read = ReadUntilHeadersRead(static_cast<uint32_t>(image_at + (headers_at - own.image_at)),
                               &sound);
   if (read != Success) return read;
-  bool decoded = false;
+  bool rows = false;
   if (sound) {
-    read = DecodeWhileReading(features, image_at, headers_started, &decoded);
+    read = DecodeWhileReading(features, image_at, headers_started, &rows);
     if (read != Success) return read;
   }
   // The rows are the answer where the decode in pieces finished, as is a
   // bitmap that could not be had; else the chunks' whole decode answers.
-  const bool answered = decoded || bitmap_.failure != PendingBitmap::Failure::None;
-  if (!answered) {
-    DiscardBitmap(&bitmap_);  // its memory goes before the whole decode asks for its own
-    read = reader_.ReadOn(reader_.bound());
-    if (read != Success) return read;
-  }
+  *decoded = rows || bitmap_.failure != PendingBitmap::Failure::None;
+  if (*decoded) return Success;
+  DiscardBitmap(&bitmap_);  // its memory goes before the whole decode asks for its own
+  return reader_.ReadOn(reader_.bound());
+}
+
+// The answer once the own chunks are read: the bitmap decoded while they
+// were read, or their whole decode, unless the file was found shorter than
+// its container declares while it was read. The file is closed first.
+ResultCode PictureFromFile::AnswerFromOwnChunks(bool decoded, const ContainerLayout& layout,
+                                                const WebPBitstreamFeatures& features,
+                                                HLOCAL* header_handle, HLOCAL* bits_handle) {
   reader_.Close();
-  // A file found shorter than it said, while it was read, is refused whole.
   PictureSpan span;
   if (!FindPictureSpan(layout, reader_.size(), &span)) return BrokenData;
-  return answered ? HandOverBitmap(&bitmap_, header_handle, bits_handle)
-                  : PictureFromFeatures(reader_.held(), features, header_handle, bits_handle);
+  return decoded ? HandOverBitmap(&bitmap_, header_handle, bits_handle)
+                 : PictureFromFeatures(reader_.held(), features, header_handle, bits_handle);
 }
 
 // Reads on, as the plan says, until libwebp has read every header of the

@@ -34,7 +34,10 @@ class PictureFromFile {
   // buffer as they are read, and decoded while they are read, into handles
   // sized once libwebp has read its headers; the chunks between them and
   // the VP8X chunk are stepped over, their contents neither read nor held.
-  // An animation is read to its RIFF chunk's end, a bare bitstream whole.
+  // An animation's first frame is decoded from its own chunks, held as
+  // they pass, once every frame's headers are read as libwebp's demuxer
+  // reads them, each frame's data stepped over or read through and not
+  // held. A bare bitstream is read whole.
   // What the sizes alone decide (a RIFF or image chunk that claims more than
   // the file holds) is answered without reading on. The file is closed as
   // soon as the last byte needed is read, before the decode of what remains.
@@ -44,6 +47,13 @@ class PictureFromFile {
   ResultCode AnswerWhole(const PictureSpan& span, HLOCAL* header_handle, HLOCAL* bits_handle);
   ResultCode AnswerStill(const WebPBitstreamFeatures& features, const ContainerLayout& layout,
                          HLOCAL* header_handle, HLOCAL* bits_handle);
+  ResultCode AnswerAnimation(const ContainerLayout& layout, HLOCAL* header_handle,
+                             HLOCAL* bits_handle);
+  ResultCode ReadOwnChunks(const StillChunks& own, uint64_t headers_at,
+                           const WebPBitstreamFeatures& features, bool* decoded);
+  ResultCode AnswerFromOwnChunks(bool decoded, const ContainerLayout& layout,
+                                 const WebPBitstreamFeatures& features, HLOCAL* header_handle,
+                                 HLOCAL* bits_handle);
   ResultCode ReadUntilHeadersRead(uint32_t headers_at, bool* sound);
   ResultCode DecodeWhileReading(const WebPBitstreamFeatures& features, uint32_t image_at,
                                 int64_t headers_started, bool* decoded);

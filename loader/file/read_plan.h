@@ -14,6 +14,10 @@ struct ReadPlan {
   uint32_t least_piece;            // the least a read adds while the picture decodes
   uint32_t largest_planned_piece;  // the planned piece's most (one grown may reach twice this)
   uint32_t first_lossy_piece;      // a lossy still's first piece once it decodes
+  // The most one read asks for while an animation's frame headers are looked
+  // at, the bytes between them read through (the reads after a move ask for
+  // a head's size): the window they are read into.
+  uint32_t most_skimmed;
   // A steady clock's ticks, by which the load tells how long its reads and
   // updates take; none: they all take no time.
   int64_t (*clock)();
@@ -42,8 +46,8 @@ int64_t SteadyTicks();
 //   file's, in one go.
 // Whatever it asks, the file reader splits a read into calls of at most
 // MostReadAtOnce, the largest last.
-inline constexpr ReadPlan DefaultReadPlan = {HeadReadSize, 64 * 1024, 64 * 1024,
-                                             2048 * 1024,  4 * 1024,  SteadyTicks};
+inline constexpr ReadPlan DefaultReadPlan = {HeadReadSize, 64 * 1024, 64 * 1024, 2048 * 1024,
+                                             4 * 1024,     256 * 1024, SteadyTicks};
 
 // What the bytes held are to reach with the next read while the headers
 // are awaited, where libwebp first reads them at headers_at and the load

@@ -6,5 +6,5 @@
 
 #include "loader/file/read_plan.h"
 
-inline constexpr ReadPlan EveryByte = {1, 1, 1, 1, 1, nullptr};
-inline constexpr ReadPlan Uneven = {7, 13, 3, 64, 5, nullptr};
+inline constexpr ReadPlan EveryByte = {1, 1, 1, 1, 1, 1, nullptr};
+inline constexpr ReadPlan Uneven = {7, 13, 3, 64, 5, 11, nullptr};

@@ -249,8 +249,8 @@ TEST(InformationFromFile, AMultiMegabyteFileIsAnsweredFromItsFirst4KiB) {
   }
   fault::Arm({});
   PictureCall call = CallWithFile(LinkedEntries(), Entry::GetPicture, true, path);
-  EXPECT_EQ(fault::counts().bytes_read, files[2].bytes.size())
-      << "an animation is read to its RIFF end";
+  EXPECT_EQ(call.result, CallWithMemory(LinkedEntries(), Entry::GetPicture, true, files[2].bytes).result);
+  EXPECT_EQ(fault::counts().bytes_read, Head) << "an animation is read as far as its headers";
   if (call.result == Success) ReleaseHandles(&call, LocalRelease);
 
   ASSERT_TRUE(WriteFile(path, lossless));

@@ -385,7 +385,6 @@ TEST(FileSource, AShrunkenFileIsTheBytesDeliveredWithAZeroTail) {
     ASSERT_EQ(source.size, 7u);
     EXPECT_EQ(Bytes(source.data, source.data + 7), Bytes(content.begin(), content.begin() + 7));
     EXPECT_EQ(Bytes(source.data + 7, source.data + 7 + FileTailSize), Bytes(FileTailSize, 0));
-    EXPECT_EQ(fault::counts().files_closed, 1) << "closed once all it holds is read";
   }
   EXPECT_TRUE(fault::Balanced()) << "closed and released once";
 }

@@ -556,7 +556,7 @@ TEST(FilePicture, TheBufferDoublesTowardWhatTheLoadReads) {
   ASSERT_GT(still.size(), 500u * 1000);
   ASSERT_LT(still.size(), 2000u * 1000);
   ASSERT_TRUE(WriteFile(path, still));
-  constexpr ReadPlan Tiny = {64, 64, 64, 64, 64, nullptr};
+  constexpr ReadPlan Tiny = {64, 64, 64, 64, 64, 64, nullptr};
   fault::Arm({});
   ASSERT_EQ(FromFile(path, Tiny).result, Success);
   EXPECT_GT(fault::counts().reads, 10000);
