@@ -140,58 +140,6 @@ BenchPicture CachedPicture(const std::string& folder, const std::string& name,
   return picture;
 }
 
-// An animation's chunks ahead of its frames: VP8X, and ANIM with its
-// background colour and loop count.
-constexpr uint32_t AnimPayloadSize = 6;
-constexpr uint64_t FramesAt = RiffHeaderSize + Vp8xChunkSize + ChunkHeaderSize + AnimPayloadSize;
-
-// The bytes of an ANMF chunk ahead of its frame: at the canvas's origin,
-// width x height, shown for 100 ms, not blended, not disposed.
-constexpr uint32_t FrameHeaderSize = 16;
-Bytes FrameHeader(int width, int height) {
-  Bytes header;
-  AppendLittleEndian(&header, 0, 3);  // x / 2
-  AppendLittleEndian(&header, 0, 3);  // y / 2
-  AppendLittleEndian(&header, static_cast<uint32_t>(width - 1), 3);
-  AppendLittleEndian(&header, static_cast<uint32_t>(height - 1), 3);
-  AppendLittleEndian(&header, 100, 3);
-  header.push_back(0x02);
-  return header;
-}
-
-// A file's size and the bytes placed in it; zeros elsewhere.
-struct Layout {
-  uint64_t size;
-  std::vector<Placed> pieces;
-};
-
-// An animation of `frames` frames of the same image chunks (the ALPH and
-// VP8 chunks of a lossy still): the first frame whole, and of every later
-// one its ANMF chunk's first `kept` bytes, the rest of it zeros (all of it
-// where it is shorter).
-Layout AnimationLayout(const Bytes& image_chunks, bool alpha, int width, int height, int frames,
-                       size_t kept) {
-  const Bytes frame = Chunk("ANMF", Join({FrameHeader(width, height), image_chunks}));
-  constexpr uint8_t AnimationFlag = 0x02, AlphaFlag = 0x10;
-  const Bytes ahead =  // background 0, looping forever
-      Join({Vp8x(alpha ? AnimationFlag | AlphaFlag : AnimationFlag, width, height),
-            Chunk("ANIM", Bytes(AnimPayloadSize, 0))});
-  const uint64_t size = FramesAt + static_cast<uint64_t>(frames) * frame.size();
-  if (size - ChunkHeaderSize > UINT32_MAX) throw std::runtime_error("an animation over 4 GiB");
-  Bytes head = Join({RiffHeader(static_cast<uint32_t>(size - ChunkHeaderSize)), ahead});
-  if (kept >= frame.size()) {  // every frame whole: one piece
-    for (int at = 0; at < frames; ++at) head.insert(head.end(), frame.begin(), frame.end());
-    return {size, {{0, std::move(head)}}};
-  }
-  head.insert(head.end(), frame.begin(), frame.end());
-  Layout layout{size, {{0, std::move(head)}}};
-  const Bytes later(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(kept));
-  for (int at = 1; at < frames; ++at) {
-    layout.pieces.push_back({FramesAt + at * frame.size(), later});
-  }
-  return layout;
-}
-
 // Whether libwebp's demuxer takes the whole file as the animation expected
 // and decodes its first frame at the canvas's size.
 bool IsSound(const BenchAnimation& animation) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "loader/webp_container.h"
 #include "tests/support/fixtures.h"
 
 constexpr uint64_t GiB = uint64_t{1} << 30;
@@ -23,6 +24,25 @@ struct Placed {
 
 // Writes a file of size bytes with the pieces at their offsets; false on failure.
 bool WriteLaidOut(const std::string& path, uint64_t size, const std::vector<Placed>& pieces);
+
+// A file's size and the bytes placed in it; zeros elsewhere.
+struct Layout {
+  uint64_t size;
+  std::vector<Placed> pieces;
+};
+
+// Where an animation's frames start: behind its VP8X and ANIM chunks.
+constexpr uint64_t FramesAt = RiffHeaderSize + Vp8xChunkSize + ChunkHeaderSize + AnimPayloadSize;
+
+// An animation of frames frames of the same image chunks (the ALPH and VP8
+// chunks of a lossy still, or its VP8 chunk alone) on a canvas of their
+// size, each at its origin: the first frame whole, and of every later one
+// its ANMF chunk's first kept bytes, the rest of it zeros (all of it where
+// it is shorter). The demuxer reads a later frame's headers and the first
+// 10 bytes of a lossy bitstream only, so such a file is a sound animation
+// that is mostly sparse.
+Layout AnimationLayout(const Bytes& image_chunks, bool alpha, int width, int height, int frames,
+                       size_t kept);
 
 // The whole file at path, mapped for reading until this goes.
 class MappedFile {
