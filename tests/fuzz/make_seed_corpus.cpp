@@ -1,11 +1,13 @@
 // Writes the fuzz target's seed corpus: still pictures lossy and lossless,
-// with and without alpha, animations, and the crafted hostile headers, one
-// file each in the directory given, and the comma-separated list of their
-// paths that libFuzzer's -seed_inputs=@LIST reads.
+// with and without alpha, animations, the crafted hostile headers and the
+// crafted animations, one file each in the directory given, and the
+// comma-separated list of their paths that libFuzzer's -seed_inputs=@LIST
+// reads.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "tests/support/crafted_animations.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/hostile_inputs.h"
 
@@ -45,6 +47,10 @@ std::vector<Seed> Seeds() {
   int index = 0;
   for (HostileInput& hostile : HostileInputs()) {
     seeds.push_back({"hostile-" + std::to_string(++index), std::move(hostile.bytes)});
+  }
+  index = 0;
+  for (CraftedAnimation& animation : CraftedAnimations()) {
+    seeds.push_back({"crafted-animation-" + std::to_string(++index), std::move(animation.bytes)});
   }
   return seeds;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "loader/webp_container.h"
+#include "tests/support/crafted_animations.h"
 #include "tests/support/crafted_container.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/laid_out_file.h"
@@ -681,6 +682,100 @@ TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInPiecesOfThePlan) {
       }
       EXPECT_TRUE(fault::Balanced());
     }
+  }
+}
+
+// Every crafted animation, sound or refused by libwebp's demuxer for one
+// reason each, and the encoder's own, from a file read in pieces of each
+// kind: the answer of the same bytes from memory, where the demuxer
+// decides; no handle is asked for where it refuses the file, and nothing is
+// left held.
+TEST(FilePicture, AnAnimationAnswersAsFromMemory) {
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("animation.webp");
+  std::vector<CraftedAnimation> animations = CraftedAnimations();
+  animations.push_back(
+      {"encoded, lossy with alpha",
+       EncodeAnimation({MakePattern(90, 70, true, 1), MakePattern(90, 70, true, 2)}, false), true});
+  animations.push_back(
+      {"encoded, lossless",
+       EncodeAnimation({MakePattern(40, 30, true, 1), MakePattern(40, 30, false, 2)}, true), true});
+  for (const CraftedAnimation& animation : animations) {
+    SCOPED_TRACE(animation.name);
+    ASSERT_TRUE(WriteFile(path, animation.bytes));
+    const Answer expected = FromMemory(animation.bytes);
+    EXPECT_EQ(expected.result == Success, animation.demuxed);
+    for (const ReadPlan& pieces : {EveryByte, Uneven, DefaultReadPlan}) {
+      SCOPED_TRACE(testing::Message() << "first read " << pieces.head);
+      fault::Arm({});
+      ExpectSameAnswer(FromFile(path, pieces), expected);
+      if (!animation.demuxed) {
+        EXPECT_EQ(fault::counts().local_allocated, 0) << "no bitmap for a refused animation";
+      }
+      EXPECT_TRUE(fault::Balanced());
+    }
+  }
+}
+
+// A clock for a medium whose reads take a tick a byte and whose moves take
+// move ticks each, as the fault seam counts them.
+struct SeekingMedium {
+  static inline int64_t move = 0;
+  static int64_t Ticks() {
+    return static_cast<int64_t>(fault::counts().bytes_read) + fault::counts().moves * move;
+  }
+};
+
+// An animation of large frames, laid out sparse: its first frame whole, the
+// others their headers and the 10 bytes of bitstream the demuxer reads. Its
+// picture from a file reads the head, the first frame's chunks and every
+// frame's headers, holding no more than the first frame's chunks and a
+// window for the headers. Where a move costs less than a frame's reading
+// (the system's cache, an SSD, a share), it moves over each frame's data;
+// where it costs more (a spinning disk), it reads through it, moving once
+// to learn so.
+TEST(FilePicture, AnAnimationOfLargeFramesIsReadAsItsHeadersAndFirstFrame) {
+  const Bytes frame_chunk = ChunkOf(EncodeLossy(MakePattern(640, 480, false), 100), "VP8 ");
+  constexpr int Frames = 24;
+  const Layout layout = AnimationLayout(frame_chunk, false, 640, 480, Frames,
+                                        ChunkHeaderSize + FrameHeaderSize + ChunkHeaderSize +
+                                            Vp8FrameHeaderSize);
+  const uint64_t frame_size = ChunkHeaderSize + FrameHeaderSize + frame_chunk.size();
+  ASSERT_GT(frame_size, 8 * DefaultReadPlan.head);
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("large.webp");
+  ASSERT_TRUE(WriteLaidOut(path, layout.size, layout.pieces));
+  const Answer from_memory = FromMapping(path);
+  ASSERT_EQ(from_memory.result, Success);
+  const struct {
+    const char* name;
+    int64_t move;  // ticks, a tick a byte read
+    bool reads_through;
+  } media[] = {
+      {"moves cost nothing", 0, false},
+      {"a move costs a tenth of a frame's reading", static_cast<int64_t>(frame_size / 10), false},
+      {"a move costs a megabyte's reading", 1'000'000, true},
+  };
+  for (const auto& medium : media) {
+    SCOPED_TRACE(medium.name);
+    ReadPlan plan = DefaultReadPlan;
+    plan.clock = SeekingMedium::Ticks;
+    SeekingMedium::move = medium.move;
+    fault::Arm({});
+    ExpectSameAnswer(FromFile(path, plan), from_memory);
+    const fault::Counts& counts = fault::counts();
+    const uint64_t first_frame = FramesAt + frame_size;
+    EXPECT_LE(counts.largest_heap_request, std::max<uint64_t>(frame_chunk.size() + FileTailSize,
+                                                              plan.most_skimmed))
+        << "the first frame's chunks, or the window";
+    if (medium.reads_through) {
+      EXPECT_LE(counts.moves, 1);
+      EXPECT_LE(counts.bytes_read, layout.size);
+    } else {
+      EXPECT_LE(counts.moves, Frames);
+      EXPECT_LE(counts.bytes_read, first_frame + Frames * 2 * plan.head);
+    }
+    EXPECT_TRUE(fault::Balanced());
   }
 }
 

@@ -5,6 +5,8 @@
 // small, and grow no more once a read has waited for the medium.
 #include "loader/file/read_plan.h"
 
+#include "loader/file/gap_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,6 +163,40 @@ TEST(ReadPlan, HeaderReadsGoStraightToTheHeadersThenGrowByAShare) {
       ++reads;
     }
     EXPECT_LE(reads, row.most_reads);
+  }
+}
+
+// A gap between two headers is read through where reading it costs less
+// than a move, as the reads have timed them; a page is always read through,
+// and a longer gap moved over until a move and a read have been timed.
+TEST(GapPlan, ReadsThroughAGapThatCostsLessThanAMove) {
+  struct Read {
+    uint32_t bytes;
+    int64_t ticks;
+    bool moved;
+  };
+  const struct {
+    const char* medium;
+    std::vector<Read> reads;
+    uint32_t read_through;  // the longest gap read through
+  } rows[] = {
+      {"nothing timed yet", {}, HeadReadSize},
+      {"only moves timed", {{1000, 5000, true}}, HeadReadSize},
+      {"only reads timed", {{1000, 1000, false}}, HeadReadSize},
+      // A tick a byte; a move of a megabyte's ticks, beyond its 1000 bytes.
+      {"a disk", {{4000, 4000, false}, {1000, 1'001'000, true}}, 999'999},
+      // The same reads, moves of 50,000 ticks: two moves, the mean counts.
+      {"a share",
+       {{4000, 4000, false}, {1000, 41'000, true}, {1000, 61'000, true}},
+       49'999},
+      {"no clock", {{4000, 0, false}, {1000, 0, true}}, HeadReadSize},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.medium);
+    GapPlan gaps;
+    for (const Read& read : row.reads) gaps.Read(read.bytes, read.ticks, read.moved);
+    EXPECT_TRUE(gaps.ReadThrough(row.read_through));
+    EXPECT_FALSE(gaps.ReadThrough(row.read_through + 1));
   }
 }
 
