@@ -773,7 +773,7 @@ TEST(FilePicture, AnAnimationOfLargeFramesIsReadAsItsHeadersAndFirstFrame) {
       EXPECT_LE(counts.bytes_read, layout.size);
     } else {
       EXPECT_LE(counts.moves, Frames);
-      EXPECT_LE(counts.bytes_read, first_frame + Frames * 2 * plan.head);
+      EXPECT_LE(counts.bytes_read, first_frame + uint64_t{Frames} * 2 * plan.head);
     }
     EXPECT_TRUE(fault::Balanced());
   }
