@@ -325,7 +325,9 @@ WalkEnd AnimationWalk::OpenFrame(uint32_t frame_chunk_size) {
   at_ += FrameHeaderSize;
   open_.own_at = at_;
   open_.payload = frame_chunk_size - FrameHeaderSize;
-  if (end_ - at_ < ChunkHeaderSize || end_ - at_ < open_.payload) return WalkEnd::Refused;
+  // The demuxer wants a chunk header behind the frame header too. (It also
+  // wants the payload's bytes there, which the size checked above holds.)
+  if (end_ - at_ < ChunkHeaderSize) return WalkEnd::Refused;
   return FrameChunks();
 }
 

@@ -54,6 +54,9 @@ std::vector<CraftedAnimation> CraftedAnimations() {
                                 Frame(0, 0, lossless)}));
   Bytes tail_short = Animation(Join({Frame(0, 0, lossless), Bytes(6, 0)}));
   Bytes past_riff_end = Animation(Join({Frame(0, 0, lossless), ChunkHeader("ZZZZ", 4000)}));
+  // The RIFF size says the file ends with its VP8X chunk; frames follow.
+  Bytes riff_end_at_vp8x = sound;
+  PutLittleEndian(&riff_end_at_vp8x[4], 4 + 18, 4);
 
   return {
       {"sound: lossless, lossy and lossy with alpha frames", sound, true},
@@ -95,6 +98,13 @@ std::vector<CraftedAnimation> CraftedAnimations() {
        true},
       {"an ANIM chunk shorter than its payload", anim_short, false},
       {"an image chunk outside a frame", Animation(Join({Frame(0, 0, lossless), lossy})), false},
+      {"an ALPH chunk outside a frame", Animation(Join({Frame(0, 0, lossless), alpha})), false},
+      {"a RIFF end right behind the VP8X chunk", riff_end_at_vp8x, false},
+      {"an ANMF chunk at the RIFF end too short for its frame header",
+       Animation(Join({Frame(0, 0, lossless), ChunkClaiming("ANMF", 10, Filler(10))})), false},
+      {"an ANMF chunk at the RIFF end holding its frame header alone",
+       Animation(Join({Frame(0, 0, lossless), Chunk("ANMF", FramePayload(0, 0, Side, Side, {}))})),
+       false},
       {"a second VP8X chunk",
        Animation(Join({Frame(0, 0, lossless), Vp8x(0x12, Canvas, Canvas)})), false},
       {"a VP8X flag the format does not know", Animation(Frame(0, 0, lossless), 0x13), false},

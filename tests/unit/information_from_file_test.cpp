@@ -4,6 +4,7 @@
 // every input, it reads no more of a large file than the bytes the answer
 // depends on, and its failures are a whole-file read's.
 #include <gtest/gtest.h>
+#include <webp/decode.h>
 
 #include <cstring>
 #include <initializer_list>
@@ -294,10 +295,23 @@ TEST(InformationFromFile, ARecordAlignedForFourBytesGetsTheBytesOfAnAlignedOne) 
   }
 }
 
-// The same bytes in memory, the file mapped.
+// The same bytes in memory, the file mapped; the loader's answer, checked
+// against libwebp's own reading of the whole mapping (WebPGetFeatures).
 Answer InfoFromMapping(const std::string& path) {
   const MappedFile mapped(path);
-  return InfoFromMemory(mapped.data(), mapped.size(), true);
+  const Answer answer = InfoFromMemory(mapped.data(), mapped.size(), true);
+  WebPBitstreamFeatures features;
+  const bool accepted =
+      mapped.size() >= 20 && memcmp(mapped.data(), "RIFF", 4) == 0 &&
+      memcmp(mapped.data() + 8, "WEBP", 4) == 0 &&
+      WebPGetFeatures(mapped.data(), static_cast<size_t>(mapped.size()), &features) == VP8_STATUS_OK;
+  EXPECT_EQ(answer.result, accepted ? Success : BrokenData) << "libwebp's answer";
+  if (accepted && answer.result == Success) {
+    EXPECT_EQ(answer.record.width, features.width);
+    EXPECT_EQ(answer.record.height, features.height);
+    EXPECT_EQ(answer.record.colour_depth, features.has_alpha ? 32 : 24);
+  }
+  return answer;
 }
 
 Bytes AnotherVersion(Bytes lossless_bitstream) {
@@ -329,7 +343,7 @@ TEST(InformationFromFile, HostileLayoutsCostTheirHeadersAndNotTheirSize) {
     int32_t result;
     int reads;
   } layouts[] = {
-      {"an EXIF chunk claiming 0xFFFFFF00 bytes, its sum with the VP8X wrapping",
+      {"an EXIF chunk claiming 0xFFFFFF00 bytes, running past the file",
        LargestFile,
        {at(0, Join({RiffHeader(0xFFFFFFF6), vp8x_alpha, ChunkHeader("EXIF", 0xFFFFFF00)}))},
        Success,

@@ -116,10 +116,12 @@ uint64_t FoundEnd(int n) {
   return std::min(counts.read_from[cut], furthest);
 }
 
-// How many reads a load of the file without faults makes; it must succeed.
-int ReadsOfACleanLoad(const std::string& path, const ReadPlan& pieces) {
+// How many reads a load of the file without faults makes; it must answer
+// expected.
+int ReadsOfACleanLoad(const std::string& path, const ReadPlan& pieces,
+                      int32_t expected = Success) {
   fault::Arm({});
-  EXPECT_EQ(FromFile(path, pieces).result, Success);
+  EXPECT_EQ(FromFile(path, pieces).result, expected);
   return fault::counts().reads;
 }
 
@@ -223,10 +225,21 @@ TEST(FilePicture, EachReadFailedInTurnAnswersFileError) {
       {"an animation longer than the head",
        EncodeAnimation({MakePattern(90, 70, true, 1), MakePattern(90, 70, true, 2)}, true), true});
   ASSERT_GT(files.back().bytes.size(), DefaultReadPlan.head);
+  // Frames of more than a page: the walk moves over the second's data.
+  files.push_back({"an animation of three lossy frames",
+                   EncodeAnimation({MakePattern(128, 96, false, 1), MakePattern(128, 96, false, 2),
+                                    MakePattern(128, 96, false, 3)},
+                                   false),
+                   true});
+  // Its decode in pieces fails half-way, and its whole decode reads on.
+  Bytes broken = EncodeLossless(MakePattern(21, 40, true));
+  for (size_t at = broken.size() / 2; at < broken.size(); ++at) broken[at] ^= 0x5A;
+  files.push_back({"a lossless still broken half-way", broken});
   for (const Still& still : files) {
     SCOPED_TRACE(still.name);
     ASSERT_TRUE(WriteFile(path, still.bytes));
-    const int reads = ReadsOfACleanLoad(path, Uneven);
+    const int reads =
+        ReadsOfACleanLoad(path, Uneven, FromMemory(still.bytes).result);
     ASSERT_GT(reads, 1);
     std::vector<fault::Plan> plans;
     for (int n = 1; n <= reads; ++n) {
