@@ -174,6 +174,7 @@ ResultCode FileReader::MoveTo(uint32_t offset) {
   position.QuadPart = offset;
   moved_at_ = Ticks();
   if (SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN) == FALSE) return FileError;
+  skipped_ = offset > position_ ? offset - position_ : 0;
   position_ = offset;
   moved_ = true;
   return Success;
@@ -185,7 +186,7 @@ ResultCode FileReader::ReadHere(uint32_t count, uint8_t* bytes, uint32_t* delive
   DWORD got = 0;
   const int64_t started = moved_ ? moved_at_ : Ticks();
   if (!ReadFile(handle_, bytes, count, &got, nullptr)) return FileError;
-  gaps_.Read(got, Ticks() - started, moved_);
+  gaps_.Read(got, Ticks() - started, moved_, skipped_);
   moved_ = false;
   const uint32_t at = position_;
   *delivered = got;

@@ -141,6 +141,7 @@ class FileReader final : public ContainerBytes {
   uint32_t furthest_ = 0;  // the furthest byte a read delivered
   bool moved_ = false;     // since the last read, the position was moved
   int64_t moved_at_ = 0;   // when
+  uint32_t skipped_ = 0;   // over how many bytes, forward
   FileRun runs_[MostRuns] = {};
   size_t run_count_ = 0;
   uint8_t* buffer_ = nullptr;

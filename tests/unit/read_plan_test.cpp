@@ -166,14 +166,15 @@ TEST(ReadPlan, HeaderReadsGoStraightToTheHeadersThenGrowByAShare) {
   }
 }
 
-// A gap between two headers is read through where reading it costs less
-// than a move, as the reads have timed them; a page is always read through,
-// and a longer gap moved over until a move and a read have been timed.
-TEST(GapPlan, ReadsThroughAGapThatCostsLessThanAMove) {
+// Gaps are moved over until a move has cost more than reading its gap
+// would have; then a gap is read through where reading it costs less than
+// such moves did on average. A page is always read through.
+TEST(GapPlan, ReadsThroughAGapOnceMovesProveDearerThanReadingIt) {
   struct Read {
     uint32_t bytes;
     int64_t ticks;
     bool moved;
+    uint32_t skipped;
   };
   const struct {
     const char* medium;
@@ -181,20 +182,32 @@ TEST(GapPlan, ReadsThroughAGapThatCostsLessThanAMove) {
     uint32_t read_through;  // the longest gap read through
   } rows[] = {
       {"nothing timed yet", {}, HeadReadSize},
-      {"only moves timed", {{1000, 5000, true}}, HeadReadSize},
-      {"only reads timed", {{1000, 1000, false}}, HeadReadSize},
-      // A tick a byte; a move of a megabyte's ticks, beyond its 1000 bytes.
-      {"a disk", {{4000, 4000, false}, {1000, 1'001'000, true}}, 999'999},
-      // The same reads, moves of 50,000 ticks: two moves, the mean counts.
-      {"a share",
-       {{4000, 4000, false}, {1000, 41'000, true}, {1000, 61'000, true}},
+      {"only a move timed", {{1000, 5'000'000, true, 100'000}}, HeadReadSize},
+      {"only reads timed", {{1000, 1000, false, 0}}, HeadReadSize},
+      // A tick a byte; a move of a megabyte's ticks beyond its 1000 bytes,
+      // over 100,000 bytes.
+      {"a disk", {{4000, 4000, false, 0}, {1000, 1'001'000, true, 100'000}}, 999'999},
+      // The same reads; moves of 50,000 ticks over 10,000 bytes, two of
+      // them, their mean.
+      {"a share, its gaps short",
+       {{4000, 4000, false, 0}, {1000, 41'000, true, 10'000}, {1000, 61'000, true, 10'000}},
        49'999},
-      {"no clock", {{4000, 0, false}, {1000, 0, true}}, HeadReadSize},
+      // A move of 50,000 ticks over 100,000 bytes, which the medium may
+      // have been streaming: it proves nothing, and gaps are moved over.
+      {"a share, its gaps long",
+       {{4000, 4000, false, 0}, {1000, 51'000, true, 100'000}},
+       HeadReadSize},
+      {"a disk streaming ahead, then a move beyond",
+       {{4000, 4000, false, 0},
+        {1000, 101'000, true, 100'000},
+        {1000, 1'001'000, true, 100'000}},
+       999'999},
+      {"no clock", {{4000, 0, false, 0}, {1000, 0, true, 100'000}}, HeadReadSize},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.medium);
     GapPlan gaps;
-    for (const Read& read : row.reads) gaps.Read(read.bytes, read.ticks, read.moved);
+    for (const Read& read : row.reads) gaps.Read(read.bytes, read.ticks, read.moved, read.skipped);
     EXPECT_TRUE(gaps.ReadThrough(row.read_through));
     EXPECT_FALSE(gaps.ReadThrough(row.read_through + 1));
   }
