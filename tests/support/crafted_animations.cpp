@@ -59,6 +59,10 @@ std::vector<CraftedAnimation> CraftedAnimations() {
   PutLittleEndian(&riff_end_at_vp8x[4], 4 + 18, 4);
 
   return {
+      {"encoded, lossy with alpha",
+       EncodeAnimation({MakePattern(90, 70, true, 1), MakePattern(90, 70, true, 2)}, false), true},
+      {"encoded, lossless",
+       EncodeAnimation({MakePattern(40, 30, true, 1), MakePattern(40, 30, false, 2)}, true), true},
       {"sound: lossless, lossy and lossy with alpha frames", sound, true},
       {"a first frame with alpha", Animation(Frame(0, 0, Join({alpha, alpha_lossy}))), true},
       {"a lossy first frame on its own", Animation(Frame(16, 16, lossy)), true},

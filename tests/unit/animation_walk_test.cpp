@@ -59,14 +59,7 @@ Demuxed Walk(const Bytes& file) {
 }
 
 TEST(AnimationWalk, TakesWhatWebPDemuxTakesAndGivesItsFirstFrame) {
-  std::vector<CraftedAnimation> animations = CraftedAnimations();
-  animations.push_back(
-      {"encoded, lossy with alpha",
-       EncodeAnimation({MakePattern(40, 30, true, 1), MakePattern(40, 30, true, 2)}, false), true});
-  animations.push_back(
-      {"encoded, lossless",
-       EncodeAnimation({MakePattern(40, 30, true, 1), MakePattern(40, 30, false, 2)}, true), true});
-  for (const CraftedAnimation& animation : animations) {
+  for (const CraftedAnimation& animation : CraftedAnimations()) {
     SCOPED_TRACE(animation.name);
     const Demuxed demuxed = Demux(animation.bytes);
     ASSERT_EQ(demuxed.taken, animation.demuxed) << "the table says what WebPDemux does";

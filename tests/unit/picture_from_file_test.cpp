@@ -706,14 +706,7 @@ TEST(FilePicture, ALargeStillIsReadToItsHeadersThenInPiecesOfThePlan) {
 TEST(FilePicture, AnAnimationAnswersAsFromMemory) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("animation.webp");
-  std::vector<CraftedAnimation> animations = CraftedAnimations();
-  animations.push_back(
-      {"encoded, lossy with alpha",
-       EncodeAnimation({MakePattern(90, 70, true, 1), MakePattern(90, 70, true, 2)}, false), true});
-  animations.push_back(
-      {"encoded, lossless",
-       EncodeAnimation({MakePattern(40, 30, true, 1), MakePattern(40, 30, false, 2)}, true), true});
-  for (const CraftedAnimation& animation : animations) {
+  for (const CraftedAnimation& animation : CraftedAnimations()) {
     SCOPED_TRACE(animation.name);
     ASSERT_TRUE(WriteFile(path, animation.bytes));
     const Answer expected = FromMemory(animation.bytes);
