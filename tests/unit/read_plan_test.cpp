@@ -166,10 +166,11 @@ TEST(ReadPlan, HeaderReadsGoStraightToTheHeadersThenGrowByAShare) {
   }
 }
 
-// Gaps are moved over until a move has cost more than reading its gap
-// would have; then a gap is read through where reading it costs less than
-// such moves did on average. A page is always read through.
-TEST(GapPlan, ReadsThroughAGapOnceMovesProveDearerThanReadingIt) {
+// Gaps are moved over until a move has cost clearly more than reading its
+// gap would have (a quarter more); then a gap is read through where reading
+// it costs less than the moves did on average. A page is always read
+// through.
+TEST(GapPlan, ReadsThroughAGapOnceAMoveProvesDearerThanReadingIt) {
   struct Read {
     uint32_t bytes;
     int64_t ticks;
@@ -187,21 +188,23 @@ TEST(GapPlan, ReadsThroughAGapOnceMovesProveDearerThanReadingIt) {
       // A tick a byte; a move of a megabyte's ticks beyond its 1000 bytes,
       // over 100,000 bytes.
       {"a disk", {{4000, 4000, false, 0}, {1000, 1'001'000, true, 100'000}}, 999'999},
-      // The same reads; moves of 50,000 ticks over 10,000 bytes, two of
-      // them, their mean.
+      // A move of 50,000 ticks over 10,000 bytes, and one of 70,000: their
+      // mean.
       {"a share, its gaps short",
-       {{4000, 4000, false, 0}, {1000, 41'000, true, 10'000}, {1000, 61'000, true, 10'000}},
-       49'999},
-      // A move of 50,000 ticks over 100,000 bytes, which the medium may
-      // have been streaming: it proves nothing, and gaps are moved over.
+       {{4000, 4000, false, 0}, {1000, 51'000, true, 10'000}, {1000, 71'000, true, 10'000}},
+       59'999},
+      // A move that cost about its gap's reading, as one into what the
+      // medium streams does, and moves that cost less.
       {"a share, its gaps long",
-       {{4000, 4000, false, 0}, {1000, 51'000, true, 100'000}},
+       {{4000, 4000, false, 0},
+        {1000, 121'000, true, 100'000},
+        {1000, 1'500, true, 100'000}},
        HeadReadSize},
-      {"a disk streaming ahead, then a move beyond",
+      {"a disk streaming ahead, then a move beyond it",
        {{4000, 4000, false, 0},
         {1000, 101'000, true, 100'000},
         {1000, 1'001'000, true, 100'000}},
-       999'999},
+       549'999},
       {"no clock", {{4000, 0, false, 0}, {1000, 0, true, 100'000}}, HeadReadSize},
   };
   for (const auto& row : rows) {
