@@ -186,7 +186,8 @@ ResultCode FileReader::ReadHere(uint32_t count, uint8_t* bytes, uint32_t* delive
   DWORD got = 0;
   const int64_t started = moved_ ? moved_at_ : Ticks();
   if (!ReadFile(handle_, bytes, count, &got, nullptr)) return FileError;
-  gaps_.Read(got, Ticks() - started, moved_, skipped_);
+  // Reads made before the clock was given say nothing of the medium.
+  if (clock_ != nullptr) gaps_.Read(got, Ticks() - started, moved_, skipped_);
   moved_ = false;
   const uint32_t at = position_;
   *delivered = got;

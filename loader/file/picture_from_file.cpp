@@ -1,6 +1,7 @@
 // A picture load from a file: the head, the walk to libwebp's features, then
-// a still's own chunks decoded while they are read, or an animation or a bare
-// bitstream read whole and answered as from memory.
+// a still's own chunks decoded while they are read, an animation's frame
+// headers and first frame's own chunks, or a bare bitstream read whole and
+// answered as from memory.
 #include "loader/file/picture_from_file.h"
 
 #include <algorithm>

@@ -42,8 +42,11 @@ int64_t SteadyTicks();
 //   18 times, in all some 9 times their cost.
 // - Once the headers are read, the still decodes while it is read, in the
 //   pieces DecodingPieces gives.
-// - An animation is read on to its RIFF chunk's end, a bare bitstream to the
-//   file's, in one go.
+// - An animation's frame headers are looked at through a window whose reads
+//   start at the head's size after a move and double, up to the most
+//   skimmed, while they read on (GapPlan decides between the two); its
+//   first frame's own chunks are read whole as they pass. A bare bitstream
+//   is read to the file's end in one go.
 // Whatever it asks, the file reader splits a read into calls of at most
 // MostReadAtOnce, the largest last.
 inline constexpr ReadPlan DefaultReadPlan = {HeadReadSize, 64 * 1024, 64 * 1024, 2048 * 1024,

@@ -42,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // thousands.
   const auto piece = static_cast<uint32_t>(1 + size % 13);
   const uint32_t decoding = std::max(piece, static_cast<uint32_t>(size / 64));
-  // An animation's frame headers are looked at through windows of the
-  // piece's size, so that a window's end falls anywhere among them.
+  // An animation's frame headers are read into a window of a few bytes, its
+  // reads a piece long after a move, so that a read's end falls anywhere
+  // among them.
   const std::string file_violations = CheckFileInput(
       data, size, {piece, piece, decoding, std::max(2 * piece, decoding), decoding, piece, nullptr});
   if (!file_violations.empty()) {

@@ -220,7 +220,8 @@ TEST(InformationFromFile, AColourProfileOfOverAMegabyteIsSteppedOverToTheImage) 
 
 // Multi-megabyte files whose header is in the head: the information reads
 // the head, one read into one buffer, and no more; a picture load of the
-// same file reads it whole.
+// animation reads as far as its frames' headers, and of the still to its
+// image chunk's end.
 TEST(InformationFromFile, AMultiMegabyteFileIsAnsweredFromItsFirst4KiB) {
   ASSERT_EQ(Head, 4096u);
   TemporaryDirectory directory;

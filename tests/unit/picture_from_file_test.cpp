@@ -212,7 +212,8 @@ TEST(FilePicture, TheDecodeRunsWhileTheFileIsRead) {
 
 // Each read of a load failed in turn: FileError, after both reports once the
 // head was read, the out-parameters as they were, and nothing held. A still
-// is read in many pieces; an animation or a bare bitstream in its head, then
+// is read in many pieces, an animation's headers in windows; a bare
+// bitstream in its head, then
 // the rest at once.
 TEST(FilePicture, EachReadFailedInTurnAnswersFileError) {
   TemporaryDirectory directory;
@@ -360,7 +361,7 @@ TEST(FilePicture, DataBrokenHalfWayAnswersAsFromMemory) {
 // file does from memory, and a still as a file of its own chunks alone. It
 // reads no more than the bytes stated (the first read whatever the layout,
 // then a still's own chunks, the chunks between stepped over, or an
-// animation to its RIFF chunk's end), in reads of at most 2 MiB into a
+// animation's headers and first frame), in reads of at most 2 MiB into a
 // buffer that grows with them, and closes the file before its decode ends.
 TEST(FilePicture, HostileLayoutsCostTheBytesTheirPictureNeeds) {
   constexpr uint64_t Head = DefaultReadPlan.head;
