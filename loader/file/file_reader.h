@@ -87,6 +87,9 @@ class FileReader final : public ContainerBytes {
   // looks at are better read through than moved over, as this file's timed
   // reads have found its medium.
   bool ReadThrough(uint32_t gap) const { return gaps_.ReadThrough(gap); }
+  // Whether the reads are timed and none made without a move has been yet:
+  // until one is, a move cannot be weighed.
+  bool WantsATimedRead() const { return clock_ != nullptr && !gaps_.read_timed(); }
 
   // Holds the runs, at most MostRuns of them in file order, side by side at
   // the buffer's start: what the buffer holds of them from the file's start

@@ -25,6 +25,8 @@ class GapPlan {
   // A read delivered bytes in ticks, from the start of the move before it
   // where moved; skipped: the bytes that move stepped over forward.
   void Read(uint32_t bytes, int64_t ticks, bool moved, uint32_t skipped);
+  // A read made without a move has been timed.
+  bool read_timed() const { return read_bytes_ != 0; }
 
  private:
   int64_t read_ticks_ = 0;  // the reads made without a move, in all

@@ -38,10 +38,16 @@ const uint8_t* HeaderSkim::LookAt(uint32_t offset, uint32_t count) {
   // reads on; one past the window reads on through the gap or moves over
   // it. Reading on, the reads grow, up to the window's room; after a move
   // they ask for a head again.
+  if (offset > reader_->position() && reader_->WantsATimedRead()) {
+    // A piece of the gap, read to time the medium before a move is weighed.
+    look_failure_ = ReadThroughTo(std::min(offset, reader_->position() + goal_));
+    if (look_failure_ != Success) return nullptr;
+  }
   uint32_t kept = 0;
   const uint32_t position = reader_->position();
-  if (offset >= window_at_ && offset < window_end && window_end == position) {
-    kept = window_end - offset;
+  const uint32_t held_to = window_at_ + window_size_;
+  if (offset >= window_at_ && offset < held_to && held_to == position) {
+    kept = held_to - offset;
     memmove(window_, window_ + (offset - window_at_), kept);
     goal_ = std::min(2 * goal_, capacity_);
   } else if (offset >= position && reader_->ReadThrough(offset - position)) {

@@ -24,25 +24,27 @@ bool WriteLaidOut(const std::string& path, uint64_t size, const std::vector<Plac
 }
 
 Layout AnimationLayout(const Bytes& image_chunks, bool alpha, int width, int height, int frames,
-                       size_t kept) {
-  const Bytes frame =
-      Chunk("ANMF", FramePayload(0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                                 image_chunks));
+                       size_t kept, const FrameChunks& first_frame) {
+  const auto anmf = [](const Bytes& chunks, int frame_width, int frame_height) {
+    return Chunk("ANMF", FramePayload(0, 0, static_cast<uint32_t>(frame_width),
+                                      static_cast<uint32_t>(frame_height), chunks));
+  };
+  const Bytes frame = anmf(image_chunks, width, height);
+  const Bytes first = first_frame.chunks.empty()
+                          ? frame
+                          : anmf(first_frame.chunks, first_frame.width, first_frame.height);
   const auto flags = static_cast<uint8_t>(alpha ? AnimationFlag | AlphaFlag : AnimationFlag);
   const Bytes ahead = Join(
       {Vp8x(flags, static_cast<uint32_t>(width), static_cast<uint32_t>(height)), Anim()});
-  const uint64_t size = FramesAt + static_cast<uint64_t>(frames) * frame.size();
+  const uint64_t later_at = FramesAt + first.size();
+  const uint64_t size = later_at + static_cast<uint64_t>(frames - 1) * frame.size();
   if (size - ChunkHeaderSize > UINT32_MAX) throw std::runtime_error("an animation over 4 GiB");
-  Bytes head = Join({RiffHeader(static_cast<uint32_t>(size - ChunkHeaderSize)), ahead});
-  if (kept >= frame.size()) {  // every frame whole: one piece
-    for (int at = 0; at < frames; ++at) head.insert(head.end(), frame.begin(), frame.end());
-    return {size, {{0, std::move(head)}}};
-  }
-  head.insert(head.end(), frame.begin(), frame.end());
-  Layout layout{size, {{0, std::move(head)}}};
-  const Bytes later(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(kept));
+  Layout layout{size, {{0, Join({RiffHeader(static_cast<uint32_t>(size - ChunkHeaderSize)), ahead,
+                                 first})}}};
+  const Bytes later(frame.begin(),
+                    frame.begin() + static_cast<std::ptrdiff_t>(std::min(kept, frame.size())));
   for (int at = 1; at < frames; ++at) {
-    layout.pieces.push_back({FramesAt + static_cast<uint64_t>(at) * frame.size(), later});
+    layout.pieces.push_back({later_at + static_cast<uint64_t>(at - 1) * frame.size(), later});
   }
   return layout;
 }

@@ -40,9 +40,15 @@ constexpr uint64_t FramesAt = RiffHeaderSize + Vp8xChunkSize + ChunkHeaderSize +
 // its ANMF chunk's first kept bytes, the rest of it zeros (all of it where
 // it is shorter). The demuxer reads a later frame's headers and the first
 // 10 bytes of a lossy bitstream only, so such a file is a sound animation
-// that is mostly sparse.
+// that is mostly sparse. first_frame: the first frame's own chunks and
+// size, where they are not the others'.
+struct FrameChunks {
+  Bytes chunks;
+  int width;
+  int height;
+};
 Layout AnimationLayout(const Bytes& image_chunks, bool alpha, int width, int height, int frames,
-                       size_t kept);
+                       size_t kept, const FrameChunks& first_frame = {});
 
 // The whole file at path, mapped for reading until this goes.
 class MappedFile {

@@ -740,20 +740,27 @@ struct SeekingMedium {
 // window for the headers. Where a move costs less than a frame's reading
 // (the system's cache, an SSD, a share), it moves over each frame's data;
 // where it costs more (a spinning disk), it reads through it, moving once
-// to learn so.
+// to learn so. So too where the first frame is small and lies in the head,
+// which no read is timed for: a piece of the first gap is read to time one.
 TEST(FilePicture, AnAnimationOfLargeFramesIsReadAsItsHeadersAndFirstFrame) {
   const Bytes frame_chunk = ChunkOf(EncodeLossy(MakePattern(640, 480, false), 100), "VP8 ");
+  const Bytes small_chunk = ChunkOf(EncodeLossy(MakePattern(16, 16, false)), "VP8 ");
   constexpr int Frames = 24;
-  const Layout layout = AnimationLayout(frame_chunk, false, 640, 480, Frames,
-                                        ChunkHeaderSize + FrameHeaderSize + ChunkHeaderSize +
-                                            Vp8FrameHeaderSize);
+  constexpr size_t Kept =
+      ChunkHeaderSize + FrameHeaderSize + ChunkHeaderSize + Vp8FrameHeaderSize;
   const uint64_t frame_size = ChunkHeaderSize + FrameHeaderSize + frame_chunk.size();
   ASSERT_GT(frame_size, 8 * DefaultReadPlan.head);
-  TemporaryDirectory directory;
-  const std::string path = directory.Path("large.webp");
-  ASSERT_TRUE(WriteLaidOut(path, layout.size, layout.pieces));
-  const Answer from_memory = FromMapping(path);
-  ASSERT_EQ(from_memory.result, Success);
+  const struct {
+    const char* name;
+    Layout layout;
+    uint64_t first_frame_end;
+  } animations[] = {
+      {"a large first frame", AnimationLayout(frame_chunk, false, 640, 480, Frames, Kept),
+       FramesAt + frame_size},
+      {"a small first frame",
+       AnimationLayout(frame_chunk, false, 640, 480, Frames, Kept, {small_chunk, 16, 16}),
+       FramesAt + ChunkHeaderSize + FrameHeaderSize + small_chunk.size()},
+  };
   const struct {
     const char* name;
     int64_t move;  // ticks, a tick a byte read
@@ -763,26 +770,32 @@ TEST(FilePicture, AnAnimationOfLargeFramesIsReadAsItsHeadersAndFirstFrame) {
       {"a move costs a tenth of a frame's reading", static_cast<int64_t>(frame_size / 10), false},
       {"a move costs a megabyte's reading", 1'000'000, true},
   };
-  for (const auto& medium : media) {
-    SCOPED_TRACE(medium.name);
-    ReadPlan plan = DefaultReadPlan;
-    plan.clock = SeekingMedium::Ticks;
-    SeekingMedium::move = medium.move;
-    fault::Arm({});
-    ExpectSameAnswer(FromFile(path, plan), from_memory);
-    const fault::Counts& counts = fault::counts();
-    const uint64_t first_frame = FramesAt + frame_size;
-    EXPECT_LE(counts.largest_heap_request, std::max<uint64_t>(frame_chunk.size() + FileTailSize,
-                                                              plan.most_skimmed))
-        << "the first frame's chunks, or the window";
-    if (medium.reads_through) {
-      EXPECT_LE(counts.moves, 1);
-      EXPECT_LE(counts.bytes_read, layout.size);
-    } else {
-      EXPECT_LE(counts.moves, Frames);
-      EXPECT_LE(counts.bytes_read, first_frame + uint64_t{Frames} * 2 * plan.head);
+  TemporaryDirectory directory;
+  const std::string path = directory.Path("large.webp");
+  for (const auto& animation : animations) {
+    ASSERT_TRUE(WriteLaidOut(path, animation.layout.size, animation.layout.pieces));
+    const Answer from_memory = FromMapping(path);
+    ASSERT_EQ(from_memory.result, Success);
+    for (const auto& medium : media) {
+      SCOPED_TRACE(testing::Message() << animation.name << ", " << medium.name);
+      ReadPlan plan = DefaultReadPlan;
+      plan.clock = SeekingMedium::Ticks;
+      SeekingMedium::move = medium.move;
+      fault::Arm({});
+      ExpectSameAnswer(FromFile(path, plan), from_memory);
+      const fault::Counts& counts = fault::counts();
+      EXPECT_LE(counts.largest_heap_request, std::max<uint64_t>(frame_chunk.size() + FileTailSize,
+                                                                plan.most_skimmed))
+          << "the first frame's chunks, or the window";
+      if (medium.reads_through) {
+        EXPECT_LE(counts.moves, 1);
+        EXPECT_LE(counts.bytes_read, animation.layout.size);
+      } else {
+        EXPECT_LE(counts.moves, Frames);
+        EXPECT_LE(counts.bytes_read, animation.first_frame_end + uint64_t{Frames} * 2 * plan.head);
+      }
+      EXPECT_TRUE(fault::Balanced());
     }
-    EXPECT_TRUE(fault::Balanced());
   }
 }
 
