@@ -1,9 +1,10 @@
 // The headers of an animation's frames, spread over its file, looked at
 // through a window of their own: the bytes between them are read through
 // where that costs less than moving over them, as the file's reads have
-// timed its medium, and moved over where not. Nothing read here is held
-// past the next look, besides the reader's own runs, which it looks in
-// first.
+// timed its medium (where none made without a move has been timed yet, a
+// piece of the gap is read first to time one), and moved over where not.
+// Nothing read here is held past the next look, besides the reader's own
+// runs, which it looks in first.
 #pragma once
 
 #include <cstdint>
