@@ -277,7 +277,13 @@ TEST(FilePicture, EachReadFailedInTurnAnswersFileError) {
 TEST(FilePicture, AFileThatShrinksOrGrowsWhileReadIsTheBytesRead) {
   TemporaryDirectory directory;
   const std::string path = directory.Path("still.webp");
-  for (const Still& still : Stills()) {
+  std::vector<Still> files = Stills();
+  // Its headers past the head are read in windows, its frames moved over.
+  files.push_back({"an animation of three lossy frames",
+                   EncodeAnimation({MakePattern(128, 96, false, 1), MakePattern(128, 96, false, 2),
+                                    MakePattern(128, 96, false, 3)},
+                                   false)});
+  for (const Still& still : files) {
     SCOPED_TRACE(still.name);
     ASSERT_TRUE(WriteFile(path, still.bytes));
     const ReadPlan pieces = Small(still) ? Uneven : DefaultReadPlan;
@@ -795,6 +801,19 @@ TEST(FilePicture, AnAnimationOfLargeFramesIsReadAsItsHeadersAndFirstFrame) {
         EXPECT_LE(counts.bytes_read, animation.first_frame_end + uint64_t{Frames} * 2 * plan.head);
       }
       EXPECT_TRUE(fault::Balanced());
+      // Each read and each move of the load failed in turn: FileError, and
+      // nothing held.
+      const int reads = counts.reads;
+      const int moves = counts.moves;
+      for (int n = 1; n <= reads + moves; ++n) {
+        SCOPED_TRACE(testing::Message() << (n <= reads ? "read " : "move ")
+                                        << (n <= reads ? n : n - reads) << " fails");
+        fault::Plan fails;
+        (n <= reads ? fails.fail_read_call : fails.fail_move_call) = n <= reads ? n : n - reads;
+        fault::Arm(fails);
+        EXPECT_EQ(FromFile(path, plan).result, FileError);
+        EXPECT_TRUE(fault::Balanced());
+      }
     }
   }
 }
