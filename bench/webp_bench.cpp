@@ -212,6 +212,16 @@ constexpr Medium Media[] = {{"unbounded", ReadAheadUnbounded}, {"bounded", ReadA
 // file load costs against the longer of its two parts, against the floor
 // that libwebp sets, where its decode can start only once the first
 // start_bytes are in, and against the one the bytes' arrival sets, where
+// Adds to *total what the throttled reads counted from before to after.
+void AddThrottled(const ThrottledReads& before, const ThrottledReads& after,
+                  ThrottledReads* total) {
+  total->reads += after.reads - before.reads;
+  total->waits += after.waits - before.waits;
+  total->waited_seconds += after.waited_seconds - before.waited_seconds;
+  total->overrun_seconds += after.overrun_seconds - before.overrun_seconds;
+  total->device_moves += after.device_moves - before.device_moves;
+}
+
 // progress says what of the decode waits for which bytes.
 void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, const Subject& subject,
                       const std::vector<DecodeProgress>& progress, ReadAhead read_ahead,
@@ -228,10 +238,7 @@ void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, cons
     ThrottleReads(0, read_ahead);
     if (which == 0) {
       after_last_byte += SecondsSinceLastByte();
-      file_reads.reads += after.reads - before.reads;
-      file_reads.waits += after.waits - before.waits;
-      file_reads.waited_seconds += after.waited_seconds - before.waited_seconds;
-      file_reads.overrun_seconds += after.overrun_seconds - before.overrun_seconds;
+      AddThrottled(before, after, &file_reads);
     }
     return done;
   };
@@ -524,9 +531,7 @@ void MeasureThrottledAnimation(benchmark::State& state, const PluginEntries& plu
     counts.bytes_read += these.bytes_read;
     counts.reads += these.reads;
     counts.moves += these.moves;
-    reads.device_moves += after.device_moves - before.device_moves;
-    reads.waits += after.waits - before.waits;
-    reads.waited_seconds += after.waited_seconds - before.waited_seconds;
+    AddThrottled(before, after, &reads);
     return done;
   };
   if (!TimeInTurn(state, load, seconds)) return;
