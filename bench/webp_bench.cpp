@@ -207,11 +207,6 @@ struct Medium {
 };
 constexpr Medium Media[] = {{"unbounded", ReadAheadUnbounded}, {"bounded", ReadAheadTwiceLastRead}};
 
-// A load from a file whose bytes arrive at the rate, the load from memory and
-// the read alone at the rate, in turn, the first of them rotating: what the
-// file load costs against the longer of its two parts, against the floor
-// that libwebp sets, where its decode can start only once the first
-// start_bytes are in, and against the one the bytes' arrival sets, where
 // Adds to *total what the throttled reads counted from before to after.
 void AddThrottled(const ThrottledReads& before, const ThrottledReads& after,
                   ThrottledReads* total) {
@@ -222,6 +217,11 @@ void AddThrottled(const ThrottledReads& before, const ThrottledReads& after,
   total->device_moves += after.device_moves - before.device_moves;
 }
 
+// A load from a file whose bytes arrive at the rate, the load from memory and
+// the read alone at the rate, in turn, the first of them rotating: what the
+// file load costs against the longer of its two parts, against the floor
+// that libwebp sets, where its decode can start only once the first
+// start_bytes are in, and against the one the bytes' arrival sets, where
 // progress says what of the decode waits for which bytes.
 void MeasureThrottled(benchmark::State& state, const PluginEntries& plugin, const Subject& subject,
                       const std::vector<DecodeProgress>& progress, ReadAhead read_ahead,
