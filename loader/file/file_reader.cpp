@@ -106,9 +106,10 @@ uint32_t FileReader::bound() const {
 
 uint32_t FileReader::HeldOffsetOf(uint32_t offset) const {
   uint32_t at = 0;
-  for (size_t n = 0; n < run_count_ && offset >= runs_[n].to; ++n) at += RunSize(n);
   for (size_t n = 0; n < run_count_; ++n) {
-    if (offset >= runs_[n].from && offset < runs_[n].to) return at + (offset - runs_[n].from);
+    const FileRun& run = runs_[n];
+    if (offset < run.to) return at + (offset > run.from ? offset - run.from : 0);
+    at += RunSize(n);
   }
   return at;
 }
@@ -120,27 +121,33 @@ void FileReader::Close() {
 }
 
 const uint8_t* FileReader::HeldAt(uint32_t offset, uint32_t count) const {
+  uint32_t held = 0;
+  const uint8_t* bytes = HeldRun(offset, &held);
+  return count <= held ? bytes : nullptr;
+}
+
+uint32_t FileReader::HeldFrom(uint32_t offset) const {
+  uint32_t held = 0;
+  HeldRun(offset, &held);
+  return held;
+}
+
+// Where in the buffer the run held that holds the byte at offset has it,
+// and *held how many bytes it holds from there on; null and 0 where no run
+// holds it.
+const uint8_t* FileReader::HeldRun(uint32_t offset, uint32_t* held) const {
   uint32_t at = 0;
   for (size_t n = 0; n < run_count_; ++n) {
     const FileRun& run = runs_[n];
-    const uint32_t held = std::min(RunSize(n), held_ > at ? held_ - at : 0);
-    if (offset >= run.from && uint64_t{offset} + count <= uint64_t{run.from} + held) {
+    const uint32_t run_held = std::min(RunSize(n), held_ > at ? held_ - at : 0);
+    if (offset >= run.from && offset < run.from + run_held) {
+      *held = run.from + run_held - offset;
       return buffer_ + at + (offset - run.from);
     }
     at += RunSize(n);
   }
+  *held = 0;
   return nullptr;
-}
-
-uint32_t FileReader::HeldFrom(uint32_t offset) const {
-  uint32_t at = 0;
-  for (size_t n = 0; n < run_count_; ++n) {
-    const FileRun& run = runs_[n];
-    const uint32_t held = std::min(RunSize(n), held_ > at ? held_ - at : 0);
-    if (offset >= run.from && offset < run.from + held) return run.from + held - offset;
-    at += RunSize(n);
-  }
-  return 0;
 }
 
 // The bytes of run n the file holds.

@@ -127,6 +127,7 @@ class FileReader final : public ContainerBytes {
  private:
   static const uint8_t* LookThrough(ContainerBytes* bytes, uint32_t offset, uint32_t count);
   const uint8_t* LookAt(uint32_t offset, uint32_t count);
+  const uint8_t* HeldRun(uint32_t offset, uint32_t* held) const;
   uint32_t RunSize(size_t run) const;
   ResultCode MakeRoom(uint32_t needed);
   ResultCode MoveTo(uint32_t offset);

@@ -4,8 +4,6 @@
 // answered as from memory.
 #include "loader/file/picture_from_file.h"
 
-#include <algorithm>
-
 #include "loader/decode/webp_decode.h"
 #include "loader/file/file_walk.h"
 #include "loader/file/header_skim.h"
